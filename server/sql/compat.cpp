@@ -1,0 +1,288 @@
+#include "server/sql/compat.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "common/datetext.h"
+
+namespace sqlcompat {
+namespace {
+
+QString argText(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+}
+
+void fnGetdate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, common::NowText());
+}
+
+// LEN ignores trailing blanks and counts characters.
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    QString s = argText(argv[0]);
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    sqlite3_result_int64(ctx, QStringView(s).left(n).toUcs4().size());
+}
+
+void substringSide(sqlite3_context* ctx, sqlite3_value** argv, bool fromLeft)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QList<uint> chars = argText(argv[0]).toUcs4();
+    const qint64 n = std::clamp<qint64>(sqlite3_value_int64(argv[1]), 0, chars.size());
+    const QList<uint> part = fromLeft ? chars.mid(0, n) : chars.mid(chars.size() - n);
+    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size()));
+}
+
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    substringSide(ctx, argv, true);
+}
+
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    substringSide(ctx, argv, false);
+}
+
+void fnGetgshrq(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString start = BusinessDayStart(argText(argv[0]));
+    if (start.isEmpty()) return sqlite3_result_null(ctx);
+    resultText(ctx, start);
+}
+
+void fnXtype(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_int(ctx, CatalogueXtype(argText(argv[0])));
+}
+
+void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_int(ctx, CatalogueLength(argText(argv[0])));
+}
+
+struct Function {
+    const char* name;
+    int args;
+    bool deterministic;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+constexpr Function kFunctions[] = {
+    {"getdate", 0, false, fnGetdate},
+    {"len", 1, true, fnLen},
+    {"vm_left", 2, true, fnLeft},
+    {"vm_right", 2, true, fnRight},
+    {"getgshrq", 1, true, fnGetgshrq},
+    {"vm_xtype", 1, true, fnXtype},
+    {"vm_length", 1, true, fnLength},
+};
+
+// The catalogue: an object's id is its row in the schema table, the same in both views.
+constexpr const char kCatalogueViews[] = R"SQL(
+CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
+  SELECT rowid AS id, name,
+         CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'IX' END AS xtype
+  FROM main.sqlite_master
+  WHERE name NOT LIKE 'sqlite\_%' ESCAPE '\';
+CREATE TEMP VIEW IF NOT EXISTS syscolumns AS
+  SELECT m.rowid AS id, p.name AS name, vm_xtype(p.type) AS xtype, vm_length(p.type) AS length,
+         CASE WHEN p."notnull" = 1 OR p.pk > 0 THEN 0 ELSE 1 END AS isnullable, p.cid + 1 AS colid
+  FROM main.sqlite_master AS m, pragma_table_info(m.name) AS p
+  WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\_%' ESCAPE '\';
+)SQL";
+
+// Base name and size arguments of a declared type: "decimal(18, 2)" → ("decimal", 18, 2).
+struct DeclaredType {
+    QString base;
+    int size = -1;
+    int scale = -1;
+};
+
+DeclaredType parseType(const QString& declared)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*([A-Za-z_ ]+?)\s*(?:\(\s*(\d+|max)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    DeclaredType t;
+    const auto m = re.match(declared);
+    if (!m.hasMatch()) {
+        t.base = declared.trimmed().toLower();
+        return t;
+    }
+    t.base = m.captured(1).toLower();
+    if (!m.captured(2).isEmpty()) t.size = m.captured(2).compare(QLatin1String("max"), Qt::CaseInsensitive) == 0 ? -1 : m.captured(2).toInt();
+    if (!m.captured(3).isEmpty()) t.scale = m.captured(3).toInt();
+    return t;
+}
+
+bool isOneOf(const QString& s, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (s == QLatin1String(n)) return true;
+    return false;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('@') || c == QLatin1Char('#');
+}
+
+}  // namespace
+
+int CatalogueXtype(const QString& declaredType)
+{
+    const QString b = parseType(declaredType).base;
+    if (isOneOf(b, {"int", "integer", "smallint", "tinyint", "bigint"})) return 56;
+    if (isOneOf(b, {"datetime", "date", "smalldatetime", "datetime2", "time"})) return 61;
+    if (isOneOf(b, {"decimal", "numeric", "money", "smallmoney"})) return 106;
+    if (isOneOf(b, {"bit", "boolean"})) return 104;
+    if (isOneOf(b, {"float", "real", "double"})) return 62;
+    if (isOneOf(b, {"char", "nchar"})) return 175;
+    if (isOneOf(b, {"text", "ntext"})) return 35;
+    if (isOneOf(b, {"image", "blob", "varbinary", "binary"})) return 34;
+    return 167;
+}
+
+int CatalogueLength(const QString& declaredType)
+{
+    const DeclaredType t = parseType(declaredType);
+    switch (CatalogueXtype(declaredType)) {
+    case 56:
+        return t.base == QLatin1String("bigint") ? 8 : t.base == QLatin1String("smallint") ? 2 : t.base == QLatin1String("tinyint") ? 1 : 4;
+    case 61: return 8;
+    case 106: {
+        const int p = t.size > 0 ? t.size : 18;
+        return p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+    }
+    case 104: return 1;
+    case 62: return 8;
+    case 35:
+    case 34: return 16;
+    default: break;
+    }
+    if (t.size < 0) return 8000;
+    return t.base.startsWith(QLatin1Char('n')) ? t.size * 2 : t.size;
+}
+
+QString BusinessDayStart(const QString& dateTimeText)
+{
+    const auto d = common::ParseDateText(dateTimeText);
+    return d ? common::DateText(*d) + QStringLiteral(" 00:00:00") : QString();
+}
+
+bool RegisterCompat(sqlite3* db, QString* error)
+{
+    for (const Function& f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+    }
+    char* message = nullptr;
+    if (sqlite3_exec(db, kCatalogueViews, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+QString TranslateSql(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    QString previousToken;  // last identifier or punctuation outside literals
+    while (i < n) {
+        const QChar c = text.at(i);
+        // Literals, quoted identifiers and comments are copied unchanged.
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text.at(j) == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && text.at(j + 1) == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            out += QStringView(text).mid(i, j - i);
+            previousToken = QStringLiteral("literal");
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && text.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += QStringView(text).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = text.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(text).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (isIdentChar(c) && !c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && isIdentChar(text.at(j))) ++j;
+            const QString word = text.mid(i, j - i);
+            const QString lower = word.toLower();
+            qsizetype k = j;
+            while (k < n && text.at(k).isSpace()) ++k;
+            const QChar next = k < n ? text.at(k) : QChar();
+            const bool qualified = previousToken == QLatin1String(".");
+            if (lower == QLatin1String("dbo") && next == QLatin1Char('.') && !qualified) {
+                i = k + 1;  // drop "dbo." (and blanks before the dot)
+                continue;
+            }
+            if (next == QLatin1Char('(') && !qualified) {
+                if (lower == QLatin1String("left")) out += QStringLiteral("vm_left");
+                else if (lower == QLatin1String("right")) out += QStringLiteral("vm_right");
+                else if (lower == QLatin1String("isnull")) out += QStringLiteral("ifnull");
+                else out += word;
+            } else {
+                out += word;
+            }
+            previousToken = lower;
+            i = j;
+            continue;
+        }
+        if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && (isIdentChar(text.at(j)) || text.at(j) == QLatin1Char('.'))) ++j;
+            out += QStringView(text).mid(i, j - i);
+            previousToken = QStringLiteral("number");
+            i = j;
+            continue;
+        }
+        out += c;
+        if (!c.isSpace()) previousToken = QString(c);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace sqlcompat

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextStream>
 
 namespace common {
 namespace {
@@ -42,6 +43,17 @@ public:
         box.setDefaultButton(accept);
         box.exec();
         return box.clickedButton() == accept || r.buttons == DialogButtons::Ok;
+    }
+};
+
+// For programs running without a screen: a message is written to standard error, a question
+// is answered "no" (the cautious answer).
+class ConsoleBackend : public DialogBackend {
+public:
+    bool show(const DialogRequest& r) override
+    {
+        QTextStream(stderr) << (r.caption.isEmpty() ? QString() : r.caption + QStringLiteral(": ")) << r.text << Qt::endl;
+        return r.buttons == DialogButtons::Ok;
     }
 };
 
@@ -99,6 +111,18 @@ void Dialogs::setBackend(DialogBackend* backend)
 DialogBackend* Dialogs::backend()
 {
     return currentBackend();
+}
+
+bool Dialogs::headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void Dialogs::useConsoleWhenHeadless()
+{
+    static ConsoleBackend console;
+    if (headless() && currentBackend() == realBackend()) setBackend(&console);
 }
 
 DialogRecorder::DialogRecorder() : m_previous(Dialogs::backend())

@@ -42,6 +42,10 @@ public:
     // The backend in use; null restores the real message boxes.
     static void setBackend(DialogBackend* backend);
     static DialogBackend* backend();
+    // True on a platform without a screen (offscreen, minimal): nobody could answer a box.
+    static bool headless();
+    // On such a platform, messages go to standard error and questions are answered "no".
+    static void useConsoleWhenHeadless();
 };
 
 // Records every request instead of showing it and answers questions from a queue

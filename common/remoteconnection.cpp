@@ -1,0 +1,210 @@
+#include "common/remoteconnection.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace common {
+namespace {
+
+QCborMap failure(const QString& error)
+{
+    QCborMap m;
+    m[QLatin1String("ok")] = false;
+    m[QLatin1String("error")] = error;
+    return m;
+}
+
+}  // namespace
+
+RemoteConnection::RemoteConnection(QObject* parent) : QObject(parent) {}
+
+RemoteConnection::~RemoteConnection()
+{
+    m_closing = true;
+    if (m_socket) m_socket->abort();
+}
+
+bool RemoteConnection::connectTo(const QString& host, quint16 port, int timeoutMs)
+{
+    m_closing = true;
+    if (m_socket) m_socket->abort();
+    m_socket = std::make_unique<QTcpSocket>();
+    m_reader = FrameReader(kMaxAnswerFrame);
+    m_closing = false;
+    m_lostSignalled = false;
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(timeoutMs)) {
+        m_lastError = m_socket->errorString();
+        m_socket.reset();
+        return false;
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A break noticed while idle (in the event loop) is reported too.
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, [this] { markLost(QStringLiteral("连接已断开")); });
+    return true;
+}
+
+void RemoteConnection::disconnectFromServer()
+{
+    m_closing = true;
+    if (m_socket) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState) m_socket->waitForDisconnected(1000);
+        m_socket.reset();
+    }
+}
+
+bool RemoteConnection::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void RemoteConnection::markLost(const QString& why)
+{
+    m_lastError = why;
+    if (m_closing || m_lostSignalled) return;
+    m_lostSignalled = true;
+    emit connectionLost();
+}
+
+QCborMap RemoteConnection::call(QCborMap request, int timeoutMs)
+{
+    if (!isConnected()) {
+        markLost(QStringLiteral("未连接服务器"));
+        return failure(m_lastError);
+    }
+    const qint64 id = m_nextId++;
+    request[QLatin1String("id")] = id;
+    m_socket->write(EncodeFrame(request));
+
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        QByteArray body;
+        switch (m_reader.next(&body)) {
+        case FrameReader::Status::Frame: {
+            const auto answer = DecodeMessage(body);
+            if (!answer) {
+                m_socket->abort();
+                markLost(QStringLiteral("服务器应答无效"));
+                return failure(m_lastError);
+            }
+            if (answer->value(QLatin1String("id")).toInteger() != id) continue;  // a stale answer
+            return *answer;
+        }
+        case FrameReader::Status::TooLarge:
+            m_socket->abort();
+            markLost(QStringLiteral("服务器应答过大"));
+            return failure(m_lastError);
+        case FrameReader::Status::NeedMore: break;
+        }
+        if (m_socket->bytesToWrite() > 0) m_socket->waitForBytesWritten(0);
+        if (deadline.hasExpired()) {
+            // The answer may still come; the connection is out of step, so drop it.
+            m_socket->abort();
+            markLost(QStringLiteral("服务器应答超时"));
+            return failure(m_lastError);
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0) {
+            markLost(QStringLiteral("连接已断开"));
+            return failure(m_lastError);
+        }
+        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)))) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+                markLost(QStringLiteral("连接已断开"));
+                return failure(m_lastError);
+            }
+            continue;
+        }
+        m_reader.append(m_socket->readAll());
+    }
+}
+
+bool RemoteConnection::okOrRemember(const QCborMap& answer)
+{
+    if (answer.value(QLatin1String("ok")).toBool()) return true;
+    m_lastError = answer.value(QLatin1String("error")).toString();
+    return false;
+}
+
+LoginOutcome RemoteConnection::login(const QString& user, const QString& password)
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("login");
+    r[QLatin1String("user")] = user;
+    r[QLatin1String("password")] = password;
+    const QCborMap a = call(r);
+    if (okOrRemember(a)) return LoginOutcome::Ok;
+    const QString code = a.value(QLatin1String("code")).toString();
+    if (code == QLatin1String("no_user")) return LoginOutcome::NoUser;
+    if (code == QLatin1String("bad_password")) return LoginOutcome::BadPassword;
+    return LoginOutcome::Failed;
+}
+
+bool RemoteConnection::open(const QString& commandText, QCborMap* result)
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("open");
+    r[QLatin1String("text")] = commandText;
+    const QCborMap a = call(r);
+    if (!okOrRemember(a)) return false;
+    if (result) *result = a;
+    return true;
+}
+
+bool RemoteConnection::execute(const QString& commandText, qint64* affected)
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("execute");
+    r[QLatin1String("text")] = commandText;
+    const QCborMap a = call(r);
+    if (!okOrRemember(a)) return false;
+    if (affected) *affected = a.value(QLatin1String("affected")).toInteger();
+    return true;
+}
+
+bool RemoteConnection::apply(const QCborArray& fieldNames, const QCborArray& changes, qint64* applied)
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("apply");
+    r[QLatin1String("fields")] = fieldNames;
+    r[QLatin1String("changes")] = changes;
+    const QCborMap a = call(r);
+    if (!okOrRemember(a)) return false;
+    if (applied) *applied = a.value(QLatin1String("applied")).toInteger();
+    return true;
+}
+
+namespace {
+QCborMap method(const char* name, const QCborArray& args = {})
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("method");
+    r[QLatin1String("name")] = QLatin1String(name);
+    r[QLatin1String("args")] = args;
+    return r;
+}
+}  // namespace
+
+bool RemoteConnection::getmaxcount(QString* version, qint64* count)
+{
+    const QCborMap a = call(method("getmaxcount"));
+    if (!okOrRemember(a)) return false;
+    if (version) *version = a.value(QLatin1String("version")).toString();
+    if (count) *count = a.value(QLatin1String("count")).toInteger();
+    return true;
+}
+
+bool RemoteConnection::backSj(bool* flag)
+{
+    const QCborMap a = call(method("back_sj"));
+    if (!okOrRemember(a)) return false;
+    if (flag) *flag = a.value(QLatin1String("flag")).toBool();
+    return true;
+}
+
+bool RemoteConnection::sockDel(const QString& host)
+{
+    return okOrRemember(call(method("sock_del", QCborArray{host})));
+}
+
+}  // namespace common

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "common/export.h"
+#include "common/frame.h"
+
+class QTcpSocket;
+
+namespace common {
+
+// How the server answered a login.
+enum class LoginOutcome { Ok, NoUser, BadPassword, Failed };
+
+// The client's one connection to the data server: synchronous calls over the command channel
+// with a time-out, and `connectionLost` when the connection breaks without the client having
+// closed it.
+class VMCOMMON_EXPORT RemoteConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kConnectTimeoutMs = 15000;
+    static constexpr int kCallTimeoutMs = 70000;  // the database's own time-out is 60 s
+
+    explicit RemoteConnection(QObject* parent = nullptr);
+    ~RemoteConnection() override;
+
+    bool connectTo(const QString& host, quint16 port, int timeoutMs = kConnectTimeoutMs);
+    // Closes on purpose: no `connectionLost`.
+    void disconnectFromServer();
+    bool isConnected() const;
+    QString lastError() const { return m_lastError; }
+
+    // Sends one request and waits for its answer. Transport failures answer
+    // {ok: false, error: ...}; a broken connection also emits `connectionLost` once.
+    QCborMap call(QCborMap request, int timeoutMs = kCallTimeoutMs);
+
+    LoginOutcome login(const QString& user, const QString& password);
+    // open: the answer's `fields` and `rows`; false with lastError() on failure.
+    bool open(const QString& commandText, QCborMap* result);
+    bool execute(const QString& commandText, qint64* affected = nullptr);
+    bool apply(const QCborArray& fieldNames, const QCborArray& changes, qint64* applied = nullptr);
+    bool getmaxcount(QString* version, qint64* count);
+    bool backSj(bool* flag);
+    bool sockDel(const QString& host);
+
+signals:
+    void connectionLost();
+
+private:
+    bool okOrRemember(const QCborMap& answer);
+    void markLost(const QString& why);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    FrameReader m_reader{kMaxAnswerFrame};
+    qint64 m_nextId = 1;
+    bool m_closing = false;
+    bool m_lostSignalled = false;
+    QString m_lastError;
+};
+
+}  // namespace common

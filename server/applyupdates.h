@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QCborArray>
+#include <QString>
+
+namespace server {
+
+class Database;
+
+// Writes a data set's changes (inserted, modified, deleted rows) to `table` in one
+// transaction; the first failing change undoes all and throws DbError. Returns the number of
+// changes applied.
+qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldNames, const QCborArray& changes);
+
+}  // namespace server

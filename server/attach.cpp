@@ -1,0 +1,50 @@
+#include "server/attach.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/version.h"
+#include "server/database.h"
+
+namespace server {
+
+AttachResult AttachDatabase(const ServerConfig& config, QString* error)
+{
+    const QString target = config.attachPath();
+    if (!QFileInfo::exists(target)) {
+        const QString dataDir = config.dataDir();
+        if (!QDir().mkpath(dataDir)) {
+            if (error) *error = QStringLiteral("无法建立数据目录 %1").arg(dataDir);
+            return AttachResult::CopyFailed;
+        }
+        const QDir templates(config.templateDir());
+        for (const QFileInfo& f : templates.entryInfoList(QDir::Files | QDir::Hidden)) {
+            const QString to = dataDir + QLatin1Char('/') + f.fileName();
+            QFile::remove(to);
+            if (QFile::copy(f.absoluteFilePath(), to))
+                QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    try {
+        auto db = Database::open(target);
+        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        return AttachResult::OpenFailed;
+    }
+    return AttachResult::Ok;
+}
+
+VersionCheck CheckVersionAndClearSessions(const ServerConfig& config)
+{
+    auto db = Database::open(config.databasePath());
+    const auto rows = db->rows(QStringLiteral("SELECT paramvalue FROM s_system_param WHERE sn = -1"));
+    const QString version = rows.isEmpty() ? QString() : rows.last().value(0).toString().trimmed();
+    const VersionCheck result = version == QString::fromLatin1(common::kVersionText) ? VersionCheck::Match : VersionCheck::Mismatch;
+    // No client can be connected yet: every session row is stale.
+    db->run(QStringLiteral("DELETE FROM FuWQDLMX"));
+    return result;
+}
+
+}  // namespace server

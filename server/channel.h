@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+
+#include "server/serverconfig.h"
+
+namespace server {
+
+class ServerState;
+class ConnectionRegistry;
+
+// Socket-server settings ("Socket Server" key, section "Settings").
+struct ChannelSettings {
+    bool showHost = false;     // ShowHost: resolve the peers' host names (sock_del needs them)
+    int frameTimeoutSec = 60;  // FrameTimeout: a started frame must arrive within this
+    int idleTimeoutMin = 0;    // Timeout: close a client idle this long; 0 = never
+};
+ChannelSettings ReadChannelSettings();
+
+// Everything a connection thread reads; lives as long as the listener.
+struct ServerContext {
+    ServerConfig config;
+    ChannelSettings settings;
+    ServerState* state = nullptr;
+    ConnectionRegistry* registry = nullptr;
+};
+
+// The listener: each accepted client gets its own thread with its own handler and database
+// connection.
+class ChannelServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit ChannelServer(const ServerContext* context, QObject* parent = nullptr);
+    ~ChannelServer() override;
+
+    // Asks every connection to close and waits for their threads.
+    void closeAll();
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    const ServerContext* m_context;
+};
+
+}  // namespace server

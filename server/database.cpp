@@ -1,0 +1,211 @@
+#include "server/database.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+#include "common/money.h"
+#include "server/resultset.h"
+#include "server/sql/compat.h"
+
+namespace server {
+namespace {
+
+QString lastMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Prepared statement owner.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+// Walks the statements of one SQL text: calls `each` with every prepared statement.
+template <typename F>
+void forEachStatement(sqlite3* db, const QString& sql, F each)
+{
+    const QByteArray text = sqlcompat::TranslateSql(sql).toUtf8();
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    bool any = false;
+    while (tail < end) {
+        Statement s;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &s.st, &next) != SQLITE_OK) throw DbError(lastMessage(db));
+        tail = next;
+        if (!s.st) continue;  // blanks or a comment
+        any = true;
+        each(s.st);
+    }
+    if (!any) throw DbError(QStringLiteral("SQL 语句为空"));
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<Database> d(new Database(db, path));
+    if (rc != SQLITE_OK) throw DbError(db ? lastMessage(db) : QStringLiteral("无法打开数据库"));
+    sqlite3_busy_timeout(db, 60000);
+    sqlite3_extended_result_codes(db, 1);
+    // WAL lets readers go on while one client writes; NORMAL synchronisation loses nothing that
+    // was committed when the process dies, only possibly the last commits on a power cut.
+    char* message = nullptr;
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
+                     nullptr, &message) != SQLITE_OK) {
+        const QString m = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        throw DbError(m);
+    }
+    QString error;
+    if (!sqlcompat::RegisterCompat(db, &error)) throw DbError(error);
+    return d;
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+bool Database::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
+}
+
+qint64 Database::execute(const QString& sql)
+{
+    qint64 changed = 0;
+    forEachStatement(m_db, sql, [&](sqlite3_stmt* st) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+        if (!sqlite3_stmt_readonly(st)) changed += sqlite3_changes64(m_db);
+    });
+    return changed;
+}
+
+QCborMap Database::query(const QString& sql)
+{
+    QCborMap result;
+    bool haveResult = false;
+    forEachStatement(m_db, sql, [&](sqlite3_stmt* st) {
+        ResultSetBuilder builder(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) builder.addRow();
+        if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+        if (sqlite3_column_count(st) > 0) {
+            result = builder.finish();
+            haveResult = true;
+        }
+    });
+    if (!haveResult) throw DbError(QStringLiteral("命令没有返回结果集"));
+    return result;
+}
+
+void BindParams(sqlite3_stmt* st, const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        const int n = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            sqlite3_bind_null(st, n);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: sqlite3_bind_int64(st, n, v.toLongLong()); break;
+        case QMetaType::Double: sqlite3_bind_double(st, n, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, n, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            sqlite3_bind_text(st, n, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+}
+
+qint64 Database::run(const QString& sql, const QVariantList& params)
+{
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s.st, nullptr) != SQLITE_OK)
+        throw DbError(lastMessage(m_db));
+    BindParams(s.st, params);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+    return sqlite3_changes64(m_db);
+}
+
+QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params)
+{
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s.st, nullptr) != SQLITE_OK)
+        throw DbError(lastMessage(m_db));
+    BindParams(s.st, params);
+    QList<QVariantList> out;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(s.st); ++c) {
+            switch (sqlite3_column_type(s.st, c)) {
+            case SQLITE_NULL: row << QVariant(); break;
+            case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(s.st, c))); break;
+            case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(s.st, c)); break;
+            case SQLITE_BLOB:
+                row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s.st, c)), sqlite3_column_bytes(s.st, c)));
+                break;
+            default:
+                row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, c)),
+                                                  sqlite3_column_bytes(s.st, c)));
+            }
+        }
+        out << row;
+    }
+    if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+    return out;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    const auto r = rows(sql, params);
+    return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
+}
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_db.run(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_db.inTransaction()) {
+        try {
+            m_db.run(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.run(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+}  // namespace server

@@ -1,0 +1,76 @@
+#include "server/procedures.h"
+
+#include <QCborArray>
+#include <QHash>
+
+#include "server/database.h"
+
+namespace server {
+namespace {
+
+// afterwards s_system_param holds one row with that number, value and name.
+QString p_system_param(Database& db, const ExecCall& call)
+{
+    const QString value = Arg(call, 0);
+    const qint64 sn = IntArg(call, 1);
+    const QString name = Arg(call, 2);
+    db.run(QStringLiteral("INSERT INTO s_system_param (sn, paramvalue, remark) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (sn) DO UPDATE SET paramvalue = excluded.paramvalue, remark = excluded.remark"),
+           {sn, value, name});
+    return QStringLiteral("1");
+}
+
+const QHash<QString, Procedure>& registry()
+{
+    static const QHash<QString, Procedure> procedures{
+        {QStringLiteral("p_system_param"), p_system_param},
+    };
+    return procedures;
+}
+
+}  // namespace
+
+QString Arg(const ExecCall& call, int index)
+{
+    return index < call.args.size() ? call.args.at(index) : QString();
+}
+
+qint64 IntArg(const ExecCall& call, int index)
+{
+    bool ok = false;
+    const qint64 v = Arg(call, index).trimmed().toLongLong(&ok);
+    if (!ok) throw ProcedureRefused("integer argument expected");
+    return v;
+}
+
+QCborMap RunProcedure(Database& db, const ExecCall& call)
+{
+    const auto& procs = registry();
+    auto it = procs.constFind(call.name.toLower());
+    if (it == procs.constEnd()) throw DbError(QStringLiteral("找不到存储过程 '%1'").arg(call.name));
+
+    QString result;
+    {
+        Transaction tx(db);
+        try {
+            result = (*it)(db, call);
+            tx.commit();
+        } catch (const ProcedureRefused&) {
+            result = QStringLiteral("0");
+        } catch (const DbError&) {
+            result = QStringLiteral("0");
+        }
+    }
+
+    QCborMap field;
+    field[QLatin1String("name")] = QLatin1String("result");
+    field[QLatin1String("type")] = QLatin1String("text");
+    field[QLatin1String("size")] = 50;
+    field[QLatin1String("nullable")] = true;
+    QCborMap answer;
+    answer[QLatin1String("fields")] = QCborArray{field};
+    answer[QLatin1String("rows")] = QCborArray{QCborArray{result}};
+    return answer;
+}
+
+}  // namespace server

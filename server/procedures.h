@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCborMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+#include "server/commandtext.h"
+
+namespace server {
+
+class Database;
+
+// Thrown by a procedure that refuses its work (not enough stored value, a bad argument...):
+// everything it did is rolled back and it answers "0".
+class ProcedureRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A database procedure: runs inside one BEGIN IMMEDIATE transaction and answers the text of
+// its `result` column. It re-checks inside the transaction whatever it spends.
+using Procedure = std::function<QString(Database& db, const ExecCall& call)>;
+
+// Runs a call: one transaction, one row with the column `result`; any failure inside rolls
+// everything back and answers "0". An unknown or not yet available procedure throws DbError.
+QCborMap RunProcedure(Database& db, const ExecCall& call);
+
+// The argument at `index` (empty when missing); an integer argument, refusing anything else.
+QString Arg(const ExecCall& call, int index);
+qint64 IntArg(const ExecCall& call, int index);
+
+}  // namespace server

@@ -1,0 +1,68 @@
+#include "server/serverconfig.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+#include "common/configini.h"
+#include "common/scrambler.h"
+
+namespace server {
+namespace {
+
+common::ConfigIni iniIn(const QString& folder)
+{
+    return common::ConfigIni(folder + QStringLiteral("/Config.ini"));
+}
+
+}  // namespace
+
+QString ServerConfig::dataDir() const
+{
+    if (QDir::isAbsolutePath(host) && QFileInfo(host).isDir()) return QDir::cleanPath(host);
+    return folder + QStringLiteral("/data");
+}
+
+QString ServerConfig::databasePath() const
+{
+    return dataDir() + QLatin1Char('/') + databaseName + QStringLiteral(".db");
+}
+
+QString ServerConfig::attachPath() const
+{
+    return dataDir() + QStringLiteral("/vmhygl.db");
+}
+
+QString ServerConfig::templateDir() const
+{
+    return folder + QStringLiteral("/template");
+}
+
+QString ServerConfig::backDir() const
+{
+    return folder + QStringLiteral("/back");
+}
+
+ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
+{
+    const common::ConfigIni ini = iniIn(folder);
+    ServerConfig c;
+    c.folder = folder;
+    c.host = ini.value(QStringLiteral("IP"));
+    c.user = ini.value(QStringLiteral("user"));
+    c.password = common::UnscrambleString(ini.value(QStringLiteral("pass")), common::kServerConfigKey);
+    c.databaseName = ini.value(QStringLiteral("DataBaseName"));
+    c.port = ini.value(QStringLiteral("Port"));
+    if (hostNameFailed) *hostNameFailed = false;
+    if (c.host.isEmpty()) {
+        c.host = QSysInfo::machineHostName();
+        if (c.host.isEmpty() && hostNameFailed) *hostNameFailed = true;
+    }
+    return c;
+}
+
+bool WriteConfigValue(const QString& folder, const QString& key, const QString& value)
+{
+    return iniIn(folder).setValue(key, value);
+}
+
+}  // namespace server

@@ -1,0 +1,121 @@
+#include "tests/support/serverfixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "common/configini.h"
+
+namespace testsupport {
+
+quint16 FreePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+ServerFixture::ServerFixture()
+{
+    const QString dir = folder();
+    for (const char* sub : {"data", "template", "back", "img"}) QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(sub));
+    QDir().mkpath(settingsDir());
+    QFile::copy(QStringLiteral(VMHYGL_SERVER_BINARY), dir + QStringLiteral("/vmhygl_server"));
+    QFile::copy(QStringLiteral(VMHYGL_COMMON_LIBRARY), dir + QStringLiteral("/libvmcommon.so"));
+    QFile::copy(QStringLiteral(VMHYGL_TEMPLATE_DB), dir + QStringLiteral("/template/vmhygl.db"));
+    QFile::setPermissions(dir + QStringLiteral("/template/vmhygl.db"), QFile::ReadOwner | QFile::WriteOwner);
+    m_port = FreePort();
+    common::ConfigIni ini(dir + QStringLiteral("/Config.ini"));
+    ini.setValue(QStringLiteral("IP"), QString());
+    ini.setValue(QStringLiteral("user"), QStringLiteral("sa"));
+    ini.setValue(QStringLiteral("pass"), QString());
+    ini.setValue(QStringLiteral("DataBaseName"), QStringLiteral("vmhygl"));
+    ini.setValue(QStringLiteral("Port"), QString::number(m_port));
+}
+
+ServerFixture::~ServerFixture()
+{
+    stop();
+}
+
+void ServerFixture::setConfigValue(const QString& key, const QString& value)
+{
+    common::ConfigIni(folder() + QStringLiteral("/Config.ini")).setValue(key, value);
+}
+
+void ServerFixture::setSocketSetting(const QString& key, const QVariant& value)
+{
+    QSettings s(settingsDir() + QStringLiteral("/Socket Server.ini"), QSettings::IniFormat);
+    s.setValue(key, value);
+}
+
+bool ServerFixture::start(QString* error)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VMHYGL_SETTINGS_DIR"), settingsDir());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(folder());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(folder() + QStringLiteral("/vmhygl_server"), {});
+    if (!m_process.waitForStarted(10000)) {
+        if (error) *error = m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running) break;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    if (error) *error = QStringLiteral("server did not listen: ") + output();
+    return false;
+}
+
+void ServerFixture::stop()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(15000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    output();
+}
+
+void ServerFixture::kill()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool ServerFixture::running() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString ServerFixture::output()
+{
+    m_output += QString::fromUtf8(m_process.readAll());
+    return m_output;
+}
+
+std::unique_ptr<common::RemoteConnection> ServerFixture::connect(const QString& user, const QString& password) const
+{
+    auto c = std::make_unique<common::RemoteConnection>();
+    if (!c->connectTo(QStringLiteral("127.0.0.1"), m_port)) return nullptr;
+    if (!user.isEmpty() && c->login(user, password) != common::LoginOutcome::Ok) return nullptr;
+    return c;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "common/remoteconnection.h"
+
+namespace testsupport {
+
+// A real vmhygl_server in a fresh program folder in a temporary directory, listening on a free
+// loopback port, with its own settings folder. Stopped when destroyed.
+class ServerFixture {
+public:
+    ServerFixture();
+    ~ServerFixture();
+    ServerFixture(const ServerFixture&) = delete;
+    ServerFixture& operator=(const ServerFixture&) = delete;
+
+    // Before start(): a key of the server's Config.ini, and a socket-server setting
+    // ("Settings/ShowHost" ...).
+    void setConfigValue(const QString& key, const QString& value);
+    void setSocketSetting(const QString& key, const QVariant& value);
+
+    // Starts the server and waits until it listens. False with the reason (and the server's
+    // output) when it does not come up.
+    bool start(QString* error = nullptr);
+    void stop();  // SIGTERM, then waits
+    void kill();  // SIGKILL, as a crash
+    bool running() const;
+    // Output the server wrote so far.
+    QString output();
+
+    quint16 port() const { return m_port; }
+    QString folder() const { return m_dir.path() + QStringLiteral("/server"); }
+    QString settingsDir() const { return m_dir.path() + QStringLiteral("/settings"); }
+    QString databasePath() const { return folder() + QStringLiteral("/data/vmhygl.db"); }
+
+    // A connection to the server, logged in as `user` (empty: not logged in).
+    std::unique_ptr<common::RemoteConnection> connect(const QString& user = QStringLiteral("admin"),
+                                                      const QString& password = QString()) const;
+
+private:
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    QProcess m_process;
+    QString m_output;
+};
+
+// A free TCP port on loopback (bound and released).
+quint16 FreePort();
+
+}  // namespace testsupport

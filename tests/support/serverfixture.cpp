@@ -53,8 +53,23 @@ void ServerFixture::setSocketSetting(const QString& key, const QVariant& value)
     s.setValue(key, value);
 }
 
+int ServerFixture::runToExit(int timeoutMs)
+{
+    if (!start() && m_process.state() == QProcess::NotRunning) {
+        output();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+    if (m_process.waitForFinished(timeoutMs)) {
+        output();
+        return m_process.exitCode();
+    }
+    stop();
+    return -1;
+}
+
 bool ServerFixture::start(QString* error)
 {
+    m_process.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VMHYGL_SETTINGS_DIR"), settingsDir());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

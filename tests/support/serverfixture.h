@@ -27,6 +27,9 @@ public:
     // Starts the server and waits until it listens. False with the reason (and the server's
     // output) when it does not come up.
     bool start(QString* error = nullptr);
+    // Runs the server expecting it to end by itself (start-up refused); its exit code, or -1
+    // when it was still running after `timeoutMs` (then it is stopped).
+    int runToExit(int timeoutMs = 20000);
     void stop();  // SIGTERM, then waits
     void kill();  // SIGKILL, as a crash
     bool running() const;

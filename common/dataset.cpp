@@ -22,8 +22,8 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {FieldType::Text, "text"},     {FieldType::Integer, "integer"},   {FieldType::Decimal, "decimal"},
-    {FieldType::Float, "float"},   {FieldType::Date, "date"},         {FieldType::DateTime, "datetime"},
+    {FieldType::Text, "text"},       {FieldType::Integer, "integer"}, {FieldType::Decimal, "decimal"},
+    {FieldType::Float, "float"},     {FieldType::Date, "date"},       {FieldType::DateTime, "datetime"},
     {FieldType::Boolean, "boolean"}, {FieldType::Binary, "binary"},
 };
 
@@ -665,6 +665,7 @@ bool DataSet::append()
 {
     if (!isOpen()) return false;
     postPending();
+    m_beforeAppend = storedIndex(m_current);
     Row row;
     row.values = nulls(m_fields.size());
     row.status = RowStatus::Pending;
@@ -759,11 +760,11 @@ void DataSet::cancel()
         const int stored = storedIndex(m_current);
         m_buffer.clear();
         m_state = State::Browse;
-        m_rows.removeAt(stored);
+        m_rows.removeAt(stored);  // the last stored row: other stored indexes stay valid
         const int before = m_current;
-        rebuildOrder(-1);
-        m_bof = m_current <= 0;
-        m_eof = m_order.isEmpty() || m_current == m_order.size() - 1;
+        rebuildOrder(m_beforeAppend);
+        m_bof = m_order.isEmpty();
+        m_eof = m_order.isEmpty();
         emit dataChanged();
         if (before != m_current) emit currentChanged();
         emit stateChanged();
@@ -814,7 +815,8 @@ QList<DataSet::Change> DataSet::changes() const
         if (r.status == RowStatus::Inserted || r.status == RowStatus::Modified || r.status == RowStatus::Deleted) {
             changed.append(&r);
         }
-    std::stable_sort(changed.begin(), changed.end(), [](const Row* a, const Row* b) { return a->sequence < b->sequence; });
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const Row* a, const Row* b) { return a->sequence < b->sequence; });
     QList<Change> list;
     for (const Row* r : changed) {
         Change c;
@@ -948,8 +950,8 @@ bool DataSet::locate(const QString& fieldNames, const QVariant& value, LocateOpt
         if (!k.isNull) {
             const FieldType t = k.type;
             const int vt = wanted[i].metaType().id();
-            if ((t == FieldType::Text || t == FieldType::Date || t == FieldType::DateTime) &&
-                vt != QMetaType::QDate && vt != QMetaType::QDateTime) {
+            if ((t == FieldType::Text || t == FieldType::Date || t == FieldType::DateTime) && vt != QMetaType::QDate &&
+                vt != QMetaType::QDateTime) {
                 k.asText = true;
                 k.text = wanted[i].toString();
             } else {

@@ -157,7 +157,8 @@ public:
     // Posting an edit that changed nothing records nothing; a modified row whose values are
     // back to those read is no longer a change.
     bool post();
-    // Drops the edit buffer; an appended row disappears.
+    // Drops the edit buffer; an appended row disappears and the row that was current before
+    // the append is current again.
     void cancel();
     // Deletes the current row (while appending: cancels). The next row becomes current, or the
     // new last one. False when there is no current row.
@@ -218,7 +219,7 @@ private:
         QVariantList values;
         QVariantList original;  // as read; meaningless for Inserted and Pending rows
         RowStatus status = RowStatus::Unchanged;
-        quint64 sequence = 0;   // when the row first changed, for the change log's order
+        quint64 sequence = 0;  // when the row first changed, for the change log's order
     };
 
     void reset(const QList<FieldDef>& fields, QList<Row> rows);
@@ -229,8 +230,8 @@ private:
     QVariant heldValue(int row, int column) const;
 
     QList<FieldDef> m_fields;
-    QList<Row> m_rows;    // stored order, deleted rows included until merged
-    QList<int> m_order;   // visible order: indexes into m_rows
+    QList<Row> m_rows;   // stored order, deleted rows included until merged
+    QList<int> m_order;  // visible order: indexes into m_rows
     QVariantList m_buffer;
     State m_state = State::Inactive;
     int m_current = -1;
@@ -239,6 +240,7 @@ private:
     int m_sortColumn = -1;
     bool m_sortAscending = true;
     quint64 m_sequence = 0;
+    int m_beforeAppend = -1;  // stored index of the row current before append()
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

@@ -55,8 +55,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         if (type == FieldType::Boolean) return m_dataSet->value(index.row(), index.column());
         return m_dataSet->text(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter
-                                                                 : Qt::AlignLeft | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
     default: return QVariant();
     }
 }

@@ -66,7 +66,8 @@ VMCOMMON_EXPORT std::optional<QVariant> ConvertFieldValue(const FieldDef& field,
 // set); recNo() is the 1-based position of the current row. While a row is being appended or
 // edited its values live in an edit buffer: value() and text() show the buffer for that row,
 // post() moves it into the row and the change log, cancel() drops it. Moving the current row
-// (first, next, moveTo, locate, sortBy, append) posts a pending edit first.
+// (first, next, moveTo, locate, sortBy, append) posts a pending edit first. Used on the
+// user-interface thread only.
 class VMCOMMON_EXPORT DataSet : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +90,8 @@ public:
     // Replaces fields and rows by those of an `open` answer (`fields`, `rows`) and opens the data
     // set on its first row with an empty change log. An answer that does not follow the result
     // set format (a missing array, an unknown type, a row of the wrong length, a value that does
-    // not fit its field) is refused: false, and the data set stays exactly as it was.
+    // not fit its field) is refused: false, and the data set stays exactly as it was. The caller
+    // has checked `ok`; the remaining keys of the answer are ignored.
     bool loadResult(const QCborMap& answer);
     // Opens an empty data set with these fields (for lists kept only on the client).
     void setFields(const QList<FieldDef>& fields);
@@ -144,7 +146,8 @@ public:
 
     // --- Editing
 
-    // Adds an empty (all NULL) row at the end, makes it current, state Insert. False when closed.
+    // Adds an empty (all NULL) row at the end of the visible rows (it counts in recordCount()),
+    // makes it current, state Insert; post() moves it to its sorted place. False when closed.
     bool append();
     // State Edit on the current row; false when there is none. True when already editing.
     bool edit();

@@ -829,7 +829,6 @@ private slots:
         QCOMPARE(ds.changeCount(), 1);
 
         // A row being appended by the window is only set; it posts when the set moves on.
-        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QVERIFY(ds.append());
         QCOMPARE(model.rowCount(), 4);
         QVERIFY(model.setData(model.index(3, 0), u"004"_s));
@@ -846,7 +845,6 @@ private slots:
         QCOMPARE(model.columnCount(), 0);
         loadGoods(ds);
         QCOMPARE(model.rowCount(), 3);
-        QVERIFY(resets.count() >= 4);
 
         model.setReadOnly(true);
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));

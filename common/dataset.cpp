@@ -666,6 +666,8 @@ bool DataSet::append()
     if (!isOpen()) return false;
     postPending();
     m_beforeAppend = storedIndex(m_current);
+    const int position = int(m_order.size());
+    emit rowAboutToBeInserted(position);
     Row row;
     row.values = nulls(m_fields.size());
     row.status = RowStatus::Pending;
@@ -673,7 +675,7 @@ bool DataSet::append()
     m_order.append(int(m_rows.size()) - 1);
     m_buffer = row.values;
     m_state = State::Insert;
-    emit dataChanged();
+    emit rowInserted(position);
     setCurrent(int(m_order.size()) - 1, false, false);
     emit stateChanged();
     return true;
@@ -758,15 +760,16 @@ void DataSet::cancel()
         emit stateChanged();
     } else if (m_state == State::Insert) {
         const int stored = storedIndex(m_current);
+        const int position = m_current;
         m_buffer.clear();
         m_state = State::Browse;
+        emit rowAboutToBeRemoved(position);
         m_rows.removeAt(stored);  // the last stored row: other stored indexes stay valid
-        const int before = m_current;
         rebuildOrder(m_beforeAppend);
         m_bof = m_order.isEmpty();
         m_eof = m_order.isEmpty();
-        emit dataChanged();
-        if (before != m_current) emit currentChanged();
+        emit rowRemoved(position);
+        if (position != m_current) emit currentChanged();
         emit stateChanged();
     }
 }
@@ -780,8 +783,9 @@ bool DataSet::deleteCurrent()
     if (m_state == State::Edit) cancel();
     const int stored = storedIndex(m_current);
     if (stored < 0) return false;
-    Row& row = m_rows[stored];
     const int position = m_current;
+    emit rowAboutToBeRemoved(position);
+    Row& row = m_rows[stored];
     if (row.status == RowStatus::Inserted) {
         m_rows.removeAt(stored);
     } else {
@@ -792,7 +796,7 @@ bool DataSet::deleteCurrent()
     m_current = m_order.isEmpty() ? -1 : std::min(position, int(m_order.size()) - 1);
     m_bof = m_order.isEmpty();
     m_eof = m_order.isEmpty();
-    emit dataChanged();
+    emit rowRemoved(position);
     emit currentChanged();
     return true;
 }

@@ -211,8 +211,14 @@ signals:
     void currentChanged();
     // The state (Inactive, Browse, Edit, Insert) changed.
     void stateChanged();
-    // Fields or rows changed as a whole: opened, closed, rows added, removed or reordered.
+    // Fields or rows changed as a whole: opened, closed, emptied, reordered, updates cancelled.
     void dataChanged();
+    // One row is added at this visible position (append), before and after it happens.
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    // The row at this visible position goes (delete, a cancelled append), before and after.
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
     // Values of the row at this visible position changed.
     void rowChanged(int row);
 

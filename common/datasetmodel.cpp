@@ -17,6 +17,10 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
     if (!dataSet) return;
     connect(dataSet, &DataSet::dataChanged, this, &DataSetModel::resetFromDataSet);
     connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::rowChangedInDataSet);
+    connect(dataSet, &DataSet::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(dataSet, &DataSet::rowInserted, this, [this] { endInsertRows(); });
+    connect(dataSet, &DataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataSet, &QObject::destroyed, this, &DataSetModel::resetFromDataSet);
 }
 

@@ -829,17 +829,35 @@ private slots:
         QCOMPARE(ds.changeCount(), 1);
 
         // A row being appended by the window is only set; it posts when the set moves on.
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QVERIFY(ds.append());
         QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0].at(1).toInt(), 3);
         QVERIFY(model.setData(model.index(3, 0), u"004"_s));
         QCOMPARE(ds.state(), DataSet::State::Insert);
         QCOMPARE(model.data(model.index(3, 0)).toString(), QStringLiteral("004"));
         QVERIFY(model.setData(model.index(0, 1), u"梨"_s));
         QCOMPARE(ds.changeCount(), 3);
 
+        // Deleting and cancelled appends remove exactly their row.
+        QVERIFY(ds.moveTo(1));
+        QVERIFY(ds.deleteCurrent());
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed[0].at(1).toInt(), 1);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("003"));
+        QVERIFY(ds.append());
+        ds.cancel();
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed[1].at(1).toInt(), 3);
+        QCOMPARE(model.rowCount(), 3);
+
         // The model follows the sort order and the data set's reloads.
         QVERIFY(ds.sortBy(u"bh", false));
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("004"));
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("001"));
         ds.clear();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);

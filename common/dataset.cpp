@@ -1,6 +1,7 @@
 #include "common/dataset.h"
 
 #include <QCborArray>
+#include <QCborStreamReader>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -395,6 +396,93 @@ std::optional<QVariant> ConvertFieldValue(const FieldDef& field, const QVariant&
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
+
+namespace {
+
+// One scalar of a stream as a CBOR value; containers are refused.
+std::optional<QCborValue> readScalar(QCborStreamReader& r)
+{
+    switch (r.type()) {
+    case QCborStreamReader::UnsignedInteger:
+    case QCborStreamReader::NegativeInteger:
+    case QCborStreamReader::SimpleType:
+    case QCborStreamReader::Float16:
+    case QCborStreamReader::Float:
+    case QCborStreamReader::Double: return QCborValue::fromCbor(r);
+    case QCborStreamReader::String: {
+        QString s;
+        auto chunk = r.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            s += chunk.data;
+            chunk = r.readString();
+        }
+        if (chunk.status == QCborStreamReader::Error) return std::nullopt;
+        return QCborValue(s);
+    }
+    case QCborStreamReader::ByteArray: {
+        QByteArray b;
+        auto chunk = r.readByteArray();
+        while (chunk.status == QCborStreamReader::Ok) {
+            b += chunk.data;
+            chunk = r.readByteArray();
+        }
+        if (chunk.status == QCborStreamReader::Error) return std::nullopt;
+        return QCborValue(b);
+    }
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool DataSet::loadResultBody(const QByteArray& body)
+{
+    QCborStreamReader r(body);
+    if (!r.isMap() || !r.enterContainer()) return false;
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    bool haveFields = false, haveRows = false;
+    while (r.lastError() == QCborError::NoError && r.hasNext()) {
+        const auto key = readScalar(r);
+        if (!key || !key->isString()) return false;
+        if (key->toString() == kFields) {
+            const QCborValue v = QCborValue::fromCbor(r);
+            if (!v.isArray()) return false;
+            for (const QCborValue& f : v.toArray()) {
+                const auto def = FieldDefFromCbor(f);
+                if (!def) return false;
+                fields.append(*def);
+            }
+            haveFields = true;
+        } else if (key->toString() == kRows) {
+            if (!haveFields || !r.isArray() || !r.enterContainer()) return false;
+            if (r.isLengthKnown()) rows.reserve(r.length());
+            while (r.hasNext()) {
+                if (!r.isArray() || !r.enterContainer()) return false;
+                Row row;
+                row.values.reserve(fields.size());
+                while (r.hasNext()) {
+                    if (row.values.size() >= fields.size()) return false;
+                    const auto cell = readScalar(r);
+                    if (!cell) return false;
+                    const auto v = DecodeFieldValue(fields[row.values.size()], *cell);
+                    if (!v) return false;
+                    row.values.append(*v);
+                }
+                if (!r.leaveContainer() || row.values.size() != fields.size()) return false;
+                row.original = row.values;
+                rows.append(std::move(row));
+            }
+            if (!r.leaveContainer()) return false;
+            haveRows = true;
+        } else {
+            r.next();
+        }
+    }
+    if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return false;
+    reset(fields, std::move(rows));
+    return true;
+}
 
 bool DataSet::loadResult(const QCborMap& answer)
 {

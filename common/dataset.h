@@ -93,6 +93,9 @@ public:
     // not fit its field) is refused: false, and the data set stays exactly as it was. The caller
     // has checked `ok`; the remaining keys of the answer are ignored.
     bool loadResult(const QCborMap& answer);
+    // The same from the encoded answer body, read as a stream (no intermediate tree): the way
+    // large results are loaded. `fields` must come before `rows`, as the server sends them.
+    bool loadResultBody(const QByteArray& body);
     // Opens an empty data set with these fields (for lists kept only on the client).
     void setFields(const QList<FieldDef>& fields);
     // Closes: no fields, no rows, no changes, state Inactive.

@@ -6,13 +6,17 @@
 
 namespace common {
 
+QByteArray FrameLength(const QByteArray& body)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(body.size()), length.data());
+    return length;
+}
+
 QByteArray EncodeFrame(const QCborMap& message)
 {
     const QByteArray body = QCborValue(message).toCbor();
-    QByteArray frame(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), frame.data());
-    frame.append(body);
-    return frame;
+    return FrameLength(body) + body;
 }
 
 FrameReader::Status FrameReader::next(QByteArray* body)

@@ -14,6 +14,8 @@ inline constexpr quint32 kMaxRequestFrame = 16u << 20;  // what the server accep
 inline constexpr quint32 kMaxAnswerFrame = 1u << 30;    // what clients accept
 
 VMCOMMON_EXPORT QByteArray EncodeFrame(const QCborMap& message);
+// The 4-byte length that goes before an already encoded body.
+VMCOMMON_EXPORT QByteArray FrameLength(const QByteArray& body);
 
 // Collects bytes from a socket and cuts them into frames.
 class VMCOMMON_EXPORT FrameReader {

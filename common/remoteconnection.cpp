@@ -1,5 +1,6 @@
 #include "common/remoteconnection.h"
 
+#include <QCborStreamReader>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
@@ -67,56 +68,111 @@ void RemoteConnection::markLost(const QString& why)
     emit connectionLost();
 }
 
-QCborMap RemoteConnection::call(QCborMap request, int timeoutMs)
+namespace {
+
+// The id, ok flag and error of an encoded answer, read without building the rest.
+struct AnswerHead {
+    bool valid = false;
+    qint64 id = -1;
+    bool ok = false;
+    QString error;
+};
+
+AnswerHead readHead(const QByteArray& body)
 {
+    AnswerHead h;
+    QCborStreamReader r(body);
+    if (!r.isMap() || !r.enterContainer()) return h;
+    while (r.lastError() == QCborError::NoError && r.hasNext()) {
+        if (!r.isString()) return h;
+        const QCborValue key = QCborValue::fromCbor(r);
+        const QString k = key.toString();
+        if (k == QLatin1String("id") || k == QLatin1String("ok") || k == QLatin1String("error")) {
+            const QCborValue v = QCborValue::fromCbor(r);
+            if (k == QLatin1String("id")) h.id = v.toInteger(-1);
+            else if (k == QLatin1String("ok")) h.ok = v.toBool();
+            else h.error = v.toString();
+        } else {
+            r.next();
+        }
+    }
+    h.valid = r.lastError() == QCborError::NoError && r.leaveContainer() && r.currentOffset() == body.size();
+    return h;
+}
+
+}  // namespace
+
+QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
+{
+    *ok = false;
+    auto failed = [&](const QString& why) {
+        QCborMap m = failure(why);
+        return QCborValue(m).toCbor();
+    };
     if (!isConnected()) {
         markLost(QStringLiteral("未连接服务器"));
-        return failure(m_lastError);
+        return failed(m_lastError);
     }
     const qint64 id = m_nextId++;
     request[QLatin1String("id")] = id;
     m_socket->write(EncodeFrame(request));
+    m_socket->flush();
 
     QDeadlineTimer deadline(timeoutMs);
     while (true) {
         QByteArray body;
         switch (m_reader.next(&body)) {
         case FrameReader::Status::Frame: {
-            const auto answer = DecodeMessage(body);
-            if (!answer) {
+            const AnswerHead head = readHead(body);
+            if (!head.valid) {
                 m_socket->abort();
                 markLost(QStringLiteral("服务器应答无效"));
-                return failure(m_lastError);
+                return failed(m_lastError);
             }
-            if (answer->value(QLatin1String("id")).toInteger() != id) continue;  // a stale answer
-            return *answer;
+            if (head.id != id) continue;  // a stale answer
+            *ok = head.ok;
+            if (!head.ok) m_lastError = head.error;
+            return body;
         }
         case FrameReader::Status::TooLarge:
             m_socket->abort();
             markLost(QStringLiteral("服务器应答过大"));
-            return failure(m_lastError);
+            return failed(m_lastError);
         case FrameReader::Status::NeedMore: break;
         }
-        if (m_socket->bytesToWrite() > 0) m_socket->waitForBytesWritten(0);
         if (deadline.hasExpired()) {
             // The answer may still come; the connection is out of step, so drop it.
             m_socket->abort();
             markLost(QStringLiteral("服务器应答超时"));
-            return failure(m_lastError);
+            return failed(m_lastError);
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0) {
-            markLost(QStringLiteral("连接已断开"));
-            return failure(m_lastError);
-        }
-        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)))) {
+        if (m_socket->bytesAvailable() == 0) {
             if (m_socket->state() != QAbstractSocket::ConnectedState) {
                 markLost(QStringLiteral("连接已断开"));
-                return failure(m_lastError);
+                return failed(m_lastError);
             }
+            m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
             continue;
         }
         m_reader.append(m_socket->readAll());
     }
+}
+
+QCborMap RemoteConnection::call(QCborMap request, int timeoutMs)
+{
+    bool ok = false;
+    return DecodeMessage(callRaw(std::move(request), timeoutMs, &ok)).value_or(failure(m_lastError));
+}
+
+bool RemoteConnection::openBody(const QString& commandText, QByteArray* body)
+{
+    QCborMap r;
+    r[QLatin1String("op")] = QLatin1String("open");
+    r[QLatin1String("text")] = commandText;
+    bool ok = false;
+    const QByteArray answer = callRaw(r, kCallTimeoutMs, &ok);
+    if (ok && body) *body = answer;
+    return ok;
 }
 
 bool RemoteConnection::okOrRemember(const QCborMap& answer)

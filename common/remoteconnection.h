@@ -42,6 +42,9 @@ public:
     LoginOutcome login(const QString& user, const QString& password);
     // open: the answer's `fields` and `rows`; false with lastError() on failure.
     bool open(const QString& commandText, QCborMap* result);
+    // open, keeping the answer encoded (for DataSet::loadResultBody): large results are not
+    // turned into a tree first.
+    bool openBody(const QString& commandText, QByteArray* body);
     bool execute(const QString& commandText, qint64* affected = nullptr);
     bool apply(const QCborArray& fieldNames, const QCborArray& changes, qint64* applied = nullptr);
     bool getmaxcount(QString* version, qint64* count);
@@ -52,6 +55,9 @@ signals:
     void connectionLost();
 
 private:
+    // Sends a request and returns the encoded answer with its id checked; `ok` and `error`
+    // are read from it without decoding the rest.
+    QByteArray callRaw(QCborMap request, int timeoutMs, bool* ok);
     bool okOrRemember(const QCborMap& answer);
     void markLost(const QString& why);
 

@@ -9,9 +9,11 @@
 namespace server {
 namespace {
 
+using common::FieldType;
+
 struct TableColumn {
     QString name;
-    FieldShape shape;
+    common::FieldDef shape;
 };
 
 QVariant toParam(const QCborValue& v)
@@ -61,7 +63,7 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
     if (info.isEmpty()) throw DbError(QStringLiteral("表 '%1' 不存在").arg(table));
     QHash<QString, TableColumn> byName;
     for (const auto& row : info)
-        byName.insert(row[0].toString().toLower(), {row[0].toString(), ShapeOfDeclaredType(row[1].toString())});
+        byName.insert(row[0].toString().toLower(), {row[0].toString(), FieldOfDeclaredType(row[0].toString(), row[1].toString())});
 
     // The data set's fields that are columns of the table, in field order.
     QList<int> fieldIdx;

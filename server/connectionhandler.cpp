@@ -136,18 +136,23 @@ void ConnectionHandler::handle(const QCborMap& request)
     m_context->registry->touch(m_registryId);
     if (m_idleTimer.interval() > 0) m_idleTimer.start();
     bool closeAfter = false;
-    QCborMap answer = dispatch(request, &closeAfter);
+    Answer answer = dispatch(request, &closeAfter);
     if (closeAfter) {
         m_socket->abort();
         return;
     }
-    answer[QLatin1String("id")] = request.value(QLatin1String("id"));
-    send(answer);
+    if (answer.body.isEmpty()) {
+        answer.map[QLatin1String("id")] = request.value(QLatin1String("id"));
+        answer.body = QCborValue(answer.map).toCbor();
+    }
+    send(answer.body);
 }
 
-void ConnectionHandler::send(const QCborMap& answer)
+void ConnectionHandler::send(const QByteArray& body)
 {
-    m_socket->write(common::EncodeFrame(answer));
+    // One write, so the frame leaves in as few segments as it can.
+    m_socket->write(common::FrameLength(body) + body);
+    m_socket->flush();  // now, not on the next turn of the event loop
 }
 
 Database& ConnectionHandler::database()
@@ -162,22 +167,22 @@ Database& ConnectionHandler::database()
     return *m_db;
 }
 
-QCborMap ConnectionHandler::dispatch(const QCborMap& request, bool* closeAfter)
+ConnectionHandler::Answer ConnectionHandler::dispatch(const QCborMap& request, bool* closeAfter)
 {
     const QString op = request.value(QLatin1String("op")).toString();
     try {
-        if (op == QLatin1String("login")) return login(request);
-        if (op == QLatin1String("method")) return method(request, closeAfter);
+        if (op == QLatin1String("login")) return {login(request)};
+        if (op == QLatin1String("method")) return {method(request, closeAfter)};
         if (op != QLatin1String("open") && op != QLatin1String("execute") && op != QLatin1String("apply")) {
             *closeAfter = true;  // an unknown request: the peer does not speak this protocol
             return {};
         }
-        if (!m_loggedIn) return errorAnswer(QStringLiteral("未登录，拒绝执行"));
+        if (!m_loggedIn) return {errorAnswer(QStringLiteral("未登录，拒绝执行"))};
         if (op == QLatin1String("open")) return open(request);
-        if (op == QLatin1String("execute")) return execute(request);
-        return apply(request);
+        if (op == QLatin1String("execute")) return {execute(request)};
+        return {apply(request)};
     } catch (const DbError& e) {
-        return errorAnswer(e.message());
+        return {errorAnswer(e.message())};
     }
 }
 
@@ -206,19 +211,22 @@ QCborMap ConnectionHandler::login(const QCborMap& request)
     return a;
 }
 
-QCborMap ConnectionHandler::open(const QCborMap& request)
+ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
 {
     const CommandText c = ParseCommandText(request.value(QLatin1String("text")).toString());
-    if (c.kind == CommandText::Kind::Empty) return errorAnswer(QStringLiteral("命令文本为空"));
-    if (c.kind == CommandText::Kind::NoPrefix) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
+    if (c.kind == CommandText::Kind::Empty) return {errorAnswer(QStringLiteral("命令文本为空"))};
+    if (c.kind == CommandText::Kind::NoPrefix) return {errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"))};
     Database& db = database();
     m_lastOpenSql = c.sql;
-    QCborMap result = [&] {
-        if (const auto call = ParseExecCall(c.sql)) return RunProcedure(db, *call);
-        return db.query(c.sql);
-    }();
-    result[kOk] = true;
-    return result;
+    if (const auto call = ParseExecCall(c.sql)) {
+        QCborMap result = RunProcedure(db, *call);
+        result[kOk] = true;
+        return {result};
+    }
+    QCborMap head;
+    head[QLatin1String("id")] = request.value(QLatin1String("id"));
+    head[kOk] = true;
+    return Answer(db.queryAnswer(c.sql, head));
 }
 
 QCborMap ConnectionHandler::execute(const QCborMap& request)

@@ -33,14 +33,22 @@ signals:
 private:
     void onReadyRead();
     void handle(const QCborMap& request);
-    QCborMap dispatch(const QCborMap& request, bool* closeAfter);
+    // An answer as a map, or (an open's result set) already encoded with its id.
+    struct Answer {
+        Answer() = default;
+        Answer(QCborMap m) : map(std::move(m)) {}
+        Answer(QByteArray encoded) : body(std::move(encoded)) {}
+        QCborMap map;
+        QByteArray body;
+    };
+    Answer dispatch(const QCborMap& request, bool* closeAfter);
     QCborMap login(const QCborMap& request);
-    QCborMap open(const QCborMap& request);
+    Answer open(const QCborMap& request);
     QCborMap execute(const QCborMap& request);
     QCborMap apply(const QCborMap& request);
     QCborMap method(const QCborMap& request, bool* closeAfter);
     Database& database();  // opens on first use; throws DbError
-    void send(const QCborMap& answer);
+    void send(const QByteArray& body);
 
     qintptr m_descriptor;
     const ServerContext* m_context;

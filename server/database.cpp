@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include "common/money.h"
+#include "common/frame.h"
 #include "server/resultset.h"
 #include "server/sql/compat.h"
 
@@ -90,22 +90,28 @@ qint64 Database::execute(const QString& sql)
     return changed;
 }
 
-QCborMap Database::query(const QString& sql)
+QByteArray Database::queryAnswer(const QString& sql, const QCborMap& head)
 {
-    QCborMap result;
+    QByteArray body;
     bool haveResult = false;
     forEachStatement(m_db, sql, [&](sqlite3_stmt* st) {
-        ResultSetBuilder builder(st);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) builder.addRow();
-        if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
-        if (sqlite3_column_count(st) > 0) {
-            result = builder.finish();
-            haveResult = true;
+        if (sqlite3_column_count(st) == 0) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+            return;
         }
+        if (!EncodeResult(st, head, &body)) throw DbError(lastMessage(m_db));
+        haveResult = true;
     });
     if (!haveResult) throw DbError(QStringLiteral("命令没有返回结果集"));
-    return result;
+    return body;
+}
+
+QCborMap Database::query(const QString& sql)
+{
+    return common::DecodeMessage(queryAnswer(sql, {})).value_or(QCborMap());
 }
 
 void BindParams(sqlite3_stmt* st, const QVariantList& params)

@@ -40,8 +40,10 @@ public:
     // Runs every statement of an SQL text (translated as clients write it); returns the rows
     // changed. Throws DbError.
     qint64 execute(const QString& sql);
-    // Runs an SQL text and answers the result set of its last statement that has columns,
-    // as the channel sends it: {fields, rows}. Throws DbError.
+    // Runs an SQL text and encodes the result set of its last statement that has columns as
+    // the body of an open's answer: `head` (id, ok), `fields`, `rows`. Throws DbError.
+    QByteArray queryAnswer(const QString& sql, const QCborMap& head);
+    // The same as a map {fields, rows}, for the server's own use and tests.
     QCborMap query(const QString& sql);
 
     // Single statements with bound parameters, for the server's own work.

@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QCborArray>
+#include <QCborStreamWriter>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <vector>
 
 #include "common/money.h"
 #include "server/sql/compat.h"
@@ -10,194 +15,265 @@
 namespace server {
 namespace {
 
-QString columnText(sqlite3_stmt* st, int c)
+using common::FieldDef;
+using common::FieldType;
+
+// Writes values into a CBOR stream.
+struct StreamSink {
+    QCborStreamWriter& w;
+    void null() { w.append(nullptr); }
+    void integer(qint64 v) { w.append(v); }
+    void real(double v) { w.append(v); }
+    void boolean(bool v) { w.append(v); }
+    void text(const char* utf8, qsizetype n) { w.appendTextString(utf8, n); }
+    void text(const QString& s) { w.append(QStringView(s)); }
+    void bytes(const char* p, qsizetype n) { w.appendByteString(p, n); }
+};
+
+// Makes one CBOR value.
+struct ValueSink {
+    QCborValue v;
+    void null() { v = QCborValue(QCborValue::Null); }
+    void integer(qint64 x) { v = QCborValue(x); }
+    void real(double x) { v = QCborValue(x); }
+    void boolean(bool x) { v = QCborValue(x); }
+    void text(const char* utf8, qsizetype n) { v = QCborValue(QString::fromUtf8(utf8, n)); }
+    void text(const QString& s) { v = QCborValue(s); }
+    void bytes(const char* p, qsizetype n) { v = QCborValue(QByteArray(p, n)); }
+};
+
+const char* textOf(sqlite3_stmt* st, int c, qsizetype* n)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    *n = sqlite3_column_bytes(st, c);
+    return p;
 }
 
-// Exact decimal of a stored number: REALs are cut to six decimals first, which undoes the
-// binary approximation of any amount that was stored with two.
-common::Money moneyOf(sqlite3_stmt* st, int c)
+// The exact decimal of a stored number. REALs are taken to six decimals, which undoes the
+// binary approximation of any amount stored with two.
+std::optional<common::Money> moneyOf(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
     case SQLITE_INTEGER: return common::Money::fromUnits(sqlite3_column_int64(st, c) * common::Money::kOne);
-    case SQLITE_FLOAT: return common::Money::parseOrZero(QString::number(sqlite3_column_double(st, c), 'f', 6));
-    default: return common::Money::parseOrZero(columnText(st, c));
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, c);
+        if (!(std::fabs(d) < 9e12)) return std::nullopt;
+        return common::Money::fromUnits(std::llround(d * double(common::Money::kOne)));
+    }
+    default: {
+        qsizetype n;
+        const char* p = textOf(st, c, &n);
+        return common::Money::parse(QString::fromUtf8(p, n));
+    }
+    }
+}
+
+// One value of a declared column converted to its field's type; a value that does not
+// convert is sent as NULL.
+template <typename Sink>
+void emitDeclared(Sink& sink, sqlite3_stmt* st, int c, const FieldDef& f)
+{
+    const int storage = sqlite3_column_type(st, c);
+    if (storage == SQLITE_NULL) return sink.null();
+    qsizetype n;
+    switch (f.type) {
+    case FieldType::Integer:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            const char* p = textOf(st, c, &n);
+            const qint64 v = QByteArray(p, n).trimmed().toLongLong(&ok);
+            return ok ? sink.integer(v) : sink.null();
+        }
+        return sink.integer(sqlite3_column_int64(st, c));
+    case FieldType::Decimal: {
+        const auto m = moneyOf(st, c);
+        return m ? sink.text(m->toString(f.scale)) : sink.null();
+    }
+    case FieldType::Float: return sink.real(sqlite3_column_double(st, c));
+    case FieldType::Boolean:
+        if (storage == SQLITE_TEXT) {
+            const char* p = textOf(st, c, &n);
+            const QByteArray t = QByteArray(p, n).trimmed().toLower();
+            return sink.boolean(t == "1" || t == "true");
+        }
+        return sink.boolean(sqlite3_column_int64(st, c) != 0);
+    case FieldType::Binary:
+        return sink.bytes(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    case FieldType::Text:
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        const char* p = textOf(st, c, &n);
+        return sink.text(p, n);
+    }
+    }
+}
+
+// A column of an expression keeps its natural value until its type is settled.
+QCborValue naturalValue(sqlite3_stmt* st, int c)
+{
+    ValueSink s;
+    qsizetype n;
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL: s.null(); break;
+    case SQLITE_INTEGER: s.integer(sqlite3_column_int64(st, c)); break;
+    case SQLITE_FLOAT: s.real(sqlite3_column_double(st, c)); break;
+    case SQLITE_BLOB: s.bytes(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)); break;
+    default: {
+        const char* p = textOf(st, c, &n);
+        s.text(p, n);
+    }
+    }
+    return s.v;
+}
+
+struct Column {
+    FieldDef field;
+    bool declared = false;
+};
+
+std::vector<Column> describe(sqlite3_stmt* st)
+{
+    const int n = sqlite3_column_count(st);
+    std::vector<Column> cols(n);
+    for (int c = 0; c < n; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+        const char* decl = sqlite3_column_decltype(st, c);
+        cols[c].declared = decl != nullptr;
+        cols[c].field = decl ? FieldOfDeclaredType(name, QString::fromUtf8(decl)) : FieldDef{name};
+        // Null flags from the table's definition where the column is a plain column.
+        const char* table = sqlite3_column_table_name(st, c);
+        const char* origin = sqlite3_column_origin_name(st, c);
+        int notNull = 0, pk = 0;
+        if (table && origin &&
+            sqlite3_table_column_metadata(sqlite3_db_handle(st), sqlite3_column_database_name(st, c), table, origin,
+                                          nullptr, nullptr, &notNull, &pk, nullptr) == SQLITE_OK)
+            cols[c].field.nullable = !notNull && !pk;
+    }
+    return cols;
+}
+
+void writeHead(QCborStreamWriter& w, const QCborMap& head)
+{
+    for (auto it = head.begin(); it != head.end(); ++it) {
+        it.key().toCbor(w);
+        it.value().toCbor(w);
+    }
+}
+
+void writeFields(QCborStreamWriter& w, const std::vector<Column>& cols)
+{
+    w.append(QLatin1String("fields"));
+    w.startArray(cols.size());
+    for (const Column& c : cols) QCborValue(common::FieldDefToCbor(c.field)).toCbor(w);
+    w.endArray();
+}
+
+// Settles the type of an expression column from its values and converts them to it.
+void settle(Column& col, QList<QCborArray>& rows, int c)
+{
+    bool any = false, allInt = true, allNumber = true, firstBytes = false;
+    for (const QCborArray& row : rows) {
+        const QCborValue v = row.at(c);
+        if (v.isNull()) continue;
+        if (!any) firstBytes = v.isByteArray();
+        any = true;
+        allInt = allInt && v.isInteger();
+        allNumber = allNumber && (v.isInteger() || v.isDouble());
+    }
+    col.field.type = !any ? FieldType::Text : allInt ? FieldType::Integer : allNumber ? FieldType::Float
+                                            : firstBytes ? FieldType::Binary : FieldType::Text;
+    for (QCborArray& row : rows) {
+        const QCborValue v = row.at(c);
+        if (v.isNull()) continue;
+        if (col.field.type == FieldType::Float && v.isInteger()) row[c] = double(v.toInteger());
+        if (col.field.type == FieldType::Text && !v.isString()) {
+            if (v.isInteger()) row[c] = QString::number(v.toInteger());
+            else if (v.isDouble()) row[c] = QString::number(v.toDouble(), 'g', 15);
+            else if (v.isByteArray()) row[c] = QString::fromUtf8(v.toByteArray());
+        }
     }
 }
 
 }  // namespace
 
-QString FieldTypeName(FieldType type)
+FieldDef FieldOfDeclaredType(const QString& name, const QString& declaredType)
 {
-    switch (type) {
-    case FieldType::Text: return QStringLiteral("text");
-    case FieldType::Integer: return QStringLiteral("integer");
-    case FieldType::Decimal: return QStringLiteral("decimal");
-    case FieldType::Float: return QStringLiteral("float");
-    case FieldType::Date: return QStringLiteral("date");
-    case FieldType::DateTime: return QStringLiteral("datetime");
-    case FieldType::Boolean: return QStringLiteral("boolean");
-    case FieldType::Binary: return QStringLiteral("binary");
-    }
-    return QStringLiteral("text");
-}
-
-FieldShape ShapeOfDeclaredType(const QString& declaredType)
-{
-    FieldShape s;
+    FieldDef f{name};
     const QString lower = declaredType.trimmed().toLower();
     switch (sqlcompat::CatalogueXtype(declaredType)) {
-    case 56: s.type = FieldType::Integer; break;
-    case 61: s.type = lower.startsWith(QLatin1String("date")) && !lower.startsWith(QLatin1String("datetime")) ? FieldType::Date : FieldType::DateTime; break;
+    case 56: f.type = FieldType::Integer; break;
+    case 61:
+        f.type = lower.startsWith(QLatin1String("date")) && !lower.startsWith(QLatin1String("datetime")) ? FieldType::Date
+                                                                                                          : FieldType::DateTime;
+        break;
     case 106: {
-        s.type = FieldType::Decimal;
+        f.type = FieldType::Decimal;
         static const QRegularExpression re(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"));
         const auto m = re.match(lower);
-        s.size = m.hasMatch() ? m.captured(1).toInt() : 18;
-        s.scale = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : (lower.contains(QLatin1String("money")) ? 4 : 0);
-        if (!m.hasMatch() && lower.startsWith(QLatin1String("decimal"))) s.scale = 0;
-        s.scale = std::clamp(s.scale, 0, common::Money::kDecimals);
-        return s;
+        f.size = m.hasMatch() ? m.captured(1).toInt() : 18;
+        f.scale = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : lower.contains(QLatin1String("money")) ? 4 : 0;
+        f.scale = std::clamp(f.scale, 0, common::Money::kDecimals);
+        break;
     }
-    case 104: s.type = FieldType::Boolean; break;
-    case 62: s.type = FieldType::Float; break;
-    case 34: s.type = FieldType::Binary; break;
-    default: s.type = FieldType::Text; break;
+    case 104: f.type = FieldType::Boolean; break;
+    case 62: f.type = FieldType::Float; break;
+    case 34: f.type = FieldType::Binary; break;
+    default:
+        f.type = FieldType::Text;
+        f.size = sqlcompat::CatalogueLength(declaredType);
+        break;
     }
-    if (s.type == FieldType::Text) s.size = sqlcompat::CatalogueLength(declaredType);
-    return s;
+    return f;
 }
 
-QCborValue EncodeValue(sqlite3_stmt* st, int c, const FieldShape& shape)
+bool EncodeResult(sqlite3_stmt* st, const QCborMap& head, QByteArray* body)
 {
-    const int storage = sqlite3_column_type(st, c);
-    if (storage == SQLITE_NULL) return QCborValue(QCborValue::Null);
-    switch (shape.type) {
-    case FieldType::Integer:
-        if (storage == SQLITE_TEXT) {
-            bool ok = false;
-            const qint64 v = columnText(st, c).trimmed().toLongLong(&ok);
-            return ok ? QCborValue(v) : QCborValue(QCborValue::Null);
-        }
-        return QCborValue(qint64(sqlite3_column_int64(st, c)));
-    case FieldType::Decimal:
-        if (storage == SQLITE_TEXT && !common::Money::parse(columnText(st, c))) return QCborValue(QCborValue::Null);
-        return QCborValue(moneyOf(st, c).toString(shape.scale));
-    case FieldType::Float: return QCborValue(sqlite3_column_double(st, c));
-    case FieldType::Boolean:
-        if (storage == SQLITE_TEXT) {
-            const QString t = columnText(st, c).trimmed().toLower();
-            return QCborValue(t == QLatin1String("1") || t == QLatin1String("true"));
-        }
-        return QCborValue(sqlite3_column_int64(st, c) != 0);
-    case FieldType::Binary:
-        return QCborValue(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-    case FieldType::Text:
-    case FieldType::Date:
-    case FieldType::DateTime:
-        if (storage == SQLITE_FLOAT) return QCborValue(common::Money::parseOrZero(QString::number(sqlite3_column_double(st, c), 'f', 6)).toPlainString());
-        return QCborValue(columnText(st, c));
-    }
-    return QCborValue(columnText(st, c));
-}
+    std::vector<Column> cols = describe(st);
+    const int n = static_cast<int>(cols.size());
+    body->clear();
+    QCborStreamWriter w(body);
+    w.startMap(head.size() + 2);
+    writeHead(w, head);
+    int rc;
 
-ResultSetBuilder::ResultSetBuilder(sqlite3_stmt* st) : m_st(st)
-{
-    const int n = sqlite3_column_count(st);
-    m_columns.resize(n);
-    for (int c = 0; c < n; ++c) {
-        Column& col = m_columns[c];
-        col.name = QString::fromUtf8(sqlite3_column_name(st, c));
-        const char* decl = sqlite3_column_decltype(st, c);
-        if (decl) {
-            col.declared = true;
-            col.shape = ShapeOfDeclaredType(QString::fromUtf8(decl));
-            // Null flags come from the table's definition where the column is a plain column.
-            const char* table = sqlite3_column_table_name(st, c);
-            const char* origin = sqlite3_column_origin_name(st, c);
-            int notNull = 0, pk = 0;
-            if (table && origin &&
-                sqlite3_table_column_metadata(sqlite3_db_handle(st), sqlite3_column_database_name(st, c), table, origin,
-                                              nullptr, nullptr, &notNull, &pk, nullptr) == SQLITE_OK)
-                col.nullable = !notNull && !pk;
+    const bool allDeclared = std::all_of(cols.begin(), cols.end(), [](const Column& c) { return c.declared; });
+    if (allDeclared) {
+        // Straight from the statement into the encoding: no copy of the rows is kept.
+        writeFields(w, cols);
+        w.append(QLatin1String("rows"));
+        w.startArray();
+        StreamSink sink{w};
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            w.startArray(n);
+            for (int c = 0; c < n; ++c) emitDeclared(sink, st, c, cols[c].field);
+            w.endArray();
         }
-    }
-}
-
-void ResultSetBuilder::addRow()
-{
-    QCborArray row;
-    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
-        Column& col = m_columns[c];
-        if (col.declared) {
-            row.append(EncodeValue(m_st, c, col.shape));
-            continue;
-        }
-        // Undeclared: keep the natural value; the type is settled in finish().
-        switch (sqlite3_column_type(m_st, c)) {
-        case SQLITE_NULL: row.append(QCborValue(QCborValue::Null)); break;
-        case SQLITE_INTEGER: row.append(QCborValue(qint64(sqlite3_column_int64(m_st, c)))); break;
-        case SQLITE_FLOAT: row.append(QCborValue(sqlite3_column_double(m_st, c))); break;
-        case SQLITE_BLOB:
-            row.append(QCborValue(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_st, c)), sqlite3_column_bytes(m_st, c))));
-            break;
-        default: row.append(QCborValue(columnText(m_st, c)));
-        }
-    }
-    m_rows.append(std::move(row));
-}
-
-QCborMap ResultSetBuilder::finish()
-{
-    // Settle undeclared columns: integer when every value is an integer, float when every value
-    // is a number, binary when the first is bytes, text otherwise.
-    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
-        Column& col = m_columns[c];
-        if (col.declared) continue;
-        bool anyValue = false, allInt = true, allNumber = true, firstBytes = false;
-        for (const QCborArray& row : m_rows) {
-            const QCborValue v = row.at(c);
-            if (v.isNull()) continue;
-            if (!anyValue) firstBytes = v.isByteArray();
-            anyValue = true;
-            allInt = allInt && v.isInteger();
-            allNumber = allNumber && (v.isInteger() || v.isDouble());
-        }
-        col.shape.type = !anyValue ? FieldType::Text
-                         : allInt ? FieldType::Integer
-                         : allNumber ? FieldType::Float
-                         : firstBytes ? FieldType::Binary
-                                      : FieldType::Text;
-        for (QCborArray& row : m_rows) {
-            const QCborValue v = row.at(c);
-            if (v.isNull()) continue;
-            if (col.shape.type == FieldType::Float && v.isInteger()) row[c] = double(v.toInteger());
-            if (col.shape.type == FieldType::Text && !v.isString()) {
-                if (v.isInteger()) row[c] = QString::number(v.toInteger());
-                else if (v.isDouble()) row[c] = common::Money::parseOrZero(QString::number(v.toDouble(), 'f', 6)).toPlainString();
-                else if (v.isByteArray()) row[c] = QString::fromUtf8(v.toByteArray());
+        w.endArray();
+    } else {
+        QList<QCborArray> rows;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QCborArray row;
+            for (int c = 0; c < n; ++c) {
+                if (cols[c].declared) {
+                    ValueSink s;
+                    emitDeclared(s, st, c, cols[c].field);
+                    row.append(s.v);
+                } else {
+                    row.append(naturalValue(st, c));
+                }
             }
+            rows.append(std::move(row));
         }
+        for (int c = 0; c < n; ++c)
+            if (!cols[c].declared) settle(cols[c], rows, c);
+        writeFields(w, cols);
+        w.append(QLatin1String("rows"));
+        w.startArray(rows.size());
+        for (const QCborArray& row : rows) QCborValue(row).toCbor(w);
+        w.endArray();
     }
-
-    QCborArray fields;
-    for (const Column& col : m_columns) {
-        QCborMap f;
-        f[QLatin1String("name")] = col.name;
-        f[QLatin1String("type")] = FieldTypeName(col.shape.type);
-        f[QLatin1String("size")] = col.shape.size;
-        if (col.shape.type == FieldType::Decimal) f[QLatin1String("scale")] = col.shape.scale;
-        f[QLatin1String("nullable")] = col.nullable;
-        fields.append(f);
-    }
-    QCborArray rows;
-    for (QCborArray& r : m_rows) rows.append(std::move(r));
-    m_rows.clear();
-    QCborMap result;
-    result[QLatin1String("fields")] = fields;
-    result[QLatin1String("rows")] = rows;
-    return result;
+    w.endMap();
+    return rc == SQLITE_DONE;
 }
 
 }  // namespace server

@@ -1,52 +1,24 @@
 #pragma once
 
-#include <QCborArray>
+#include <QByteArray>
 #include <QCborMap>
-#include <QCborValue>
-#include <QList>
 #include <QString>
 
-#include <vector>
+#include "common/dataset.h"
 
 struct sqlite3_stmt;
 
 namespace server {
 
-// Field types as the channel names them.
-enum class FieldType { Text, Integer, Decimal, Float, Date, DateTime, Boolean, Binary };
+// The field a declared column type becomes on the channel: type, size and scale.
+common::FieldDef FieldOfDeclaredType(const QString& name, const QString& declaredType);
 
-QString FieldTypeName(FieldType type);
-
-// What a declared column type becomes on the channel: type, size and scale.
-struct FieldShape {
-    FieldType type = FieldType::Text;
-    int size = 0;
-    int scale = 0;
-};
-FieldShape ShapeOfDeclaredType(const QString& declaredType);
-
-// Turns the rows of one stepped statement into the channel's result set. Columns with a
-// declared type are typed by it; expressions take the type of their first non-null value.
-class ResultSetBuilder {
-public:
-    explicit ResultSetBuilder(sqlite3_stmt* st);
-    void addRow();  // reads the statement's current row
-    QCborMap finish();
-
-private:
-    struct Column {
-        QString name;
-        bool declared = false;
-        FieldShape shape;
-        bool nullable = true;
-    };
-
-    sqlite3_stmt* m_st;
-    std::vector<Column> m_columns;
-    QList<QCborArray> m_rows;
-};
-
-// A value of a column converted to a field type, encoded as the channel sends it.
-QCborValue EncodeValue(sqlite3_stmt* st, int column, const FieldShape& shape);
+// Steps a prepared statement to its end and encodes its rows as the body of an open's
+// answer: the entries of `head` (id, ok) followed by `fields` and `rows`. Columns with a
+// declared type are typed by it and streamed straight into the encoding; when some column is
+// an expression, the rows are collected first and such a column takes the type its values
+// share (integer, float, text, binary). Returns false when stepping fails (the database's
+// message is then on the statement's connection).
+bool EncodeResult(sqlite3_stmt* st, const QCborMap& head, QByteArray* body);
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include <QCborArray>
 #include <QSysInfo>
 
+#include "common/dataset.h"
 #include "common/version.h"
 #include "tests/support/serverfixture.h"
 
@@ -149,6 +150,33 @@ private slots:
         QCOMPARE(fieldOf(r, 0).value(QLatin1String("type")).toString(), QStringLiteral("integer"));
         QCOMPARE(fieldOf(r, 2).value(QLatin1String("type")).toString(), QStringLiteral("boolean"));
         QVERIFY(c.execute(QStringLiteral("my@sql@% update s_czy set qdje=0, birth=null where bh='admin'")));
+    }
+
+    void streamedAndTreeLoadsAgree_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("declared columns") << "select * from s_system_param order by sn";
+        QTest::newRow("expressions") << "select sn, sn * 1.5 as x, case when sn > 3 then 'a' else sn end as mixed, null as n from s_system_param";
+        QTest::newRow("empty") << "select * from s_czy where 1=0";
+    }
+    void streamedAndTreeLoadsAgree()
+    {
+        QFETCH(QString, sql);
+        const QString text = QStringLiteral("my@sql@% ") + sql;
+        QCborMap tree;
+        QByteArray body;
+        QVERIFY(m_admin->open(text, &tree));
+        QVERIFY(m_admin->openBody(text, &body));
+        common::DataSet fromTree, fromStream;
+        QVERIFY(fromTree.loadResult(tree));
+        QVERIFY(fromStream.loadResultBody(body));
+        QCOMPARE(fromStream.fields(), fromTree.fields());
+        QCOMPARE(fromStream.recordCount(), fromTree.recordCount());
+        for (int r = 0; r < fromTree.recordCount(); ++r)
+            for (int c = 0; c < fromTree.fieldCount(); ++c) QCOMPARE(fromStream.value(r, c), fromTree.value(r, c));
+        // A damaged body is refused and leaves the data set as it was.
+        QVERIFY(!fromStream.loadResultBody(body.left(body.size() / 2)));
+        QCOMPARE(fromStream.recordCount(), fromTree.recordCount());
     }
 
     void procedures()

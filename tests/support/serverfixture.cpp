@@ -90,7 +90,7 @@ bool ServerFixture::start(QString* error)
             probe.abort();
             return true;
         }
-        QThread::msleep(50);
+        if (m_process.waitForFinished(50)) break;  // also notices a server that ended
     }
     if (error) *error = QStringLiteral("server did not listen: ") + output();
     return false;

@@ -76,6 +76,53 @@ bool BackupDatabase(const QString& databasePath, const QString& target, QString*
     return true;
 }
 
+bool RestoreDatabase(const QString& databasePath, const QString& backupFile, const QString& version, QString* error)
+{
+    QMutexLocker lock(&backupMutex());
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!IsSystemDatabase(backupFile)) return fail(QStringLiteral("不是本系统的数据库备份"));
+    Handle src, dst;
+    if (sqlite3_open_v2(backupFile.toUtf8().constData(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(src.db)));
+    {
+        sqlite3_stmt* st = nullptr;
+        QString stored;
+        if (sqlite3_prepare_v2(src.db, "SELECT paramvalue FROM s_system_param WHERE sn=-1", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            stored = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed();
+        sqlite3_finalize(st);
+        if (stored != version) return fail(QStringLiteral("备份的版本 %1 与服务器版本 %2 不一致").arg(stored, version));
+    }
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &dst.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(dst.db)));
+    sqlite3_busy_timeout(dst.db, 60000);
+    sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
+    if (!b) return fail(QString::fromUtf8(sqlite3_errmsg(dst.db)));
+    int rc;
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return fail(QString::fromUtf8(sqlite3_errstr(rc)));
+    return true;
+}
+
+bool CheckpointAndClose(const QString& databasePath, QString* error)
+{
+    Handle h;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &h.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (error) *error = QString::fromUtf8(sqlite3_errmsg(h.db));
+        return false;
+    }
+    sqlite3_busy_timeout(h.db, 60000);
+    char* message = nullptr;
+    const bool ok = sqlite3_exec(h.db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok && error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(h.db));
+    sqlite3_free(message);
+    return ok;
+}
+
 bool IsSystemDatabase(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return false;

@@ -13,6 +13,16 @@ QString DailyBackupPath(const QString& backDir, const QDate& date);
 // process run one at a time.
 bool BackupDatabase(const QString& databasePath, const QString& target, QString* error = nullptr);
 
+// Replaces the content of the live database with a backup file's, in one transaction on the
+// live file (other connections see either the old or the new content). The file must be a
+// database of this system with the given version; anything else is refused and the live
+// database stays as it was.
+bool RestoreDatabase(const QString& databasePath, const QString& backupFile, const QString& version, QString* error = nullptr);
+
+// Makes a database file self-contained and closed: its write-ahead log folded in and the
+// journal switched back to a plain rollback journal.
+bool CheckpointAndClose(const QString& databasePath, QString* error = nullptr);
+
 // True when `path` is an SQLite database that passes the quick integrity check and holds the
 // system's version row.
 bool IsSystemDatabase(const QString& path);

@@ -38,6 +38,10 @@ void ChannelServer::incomingConnection(qintptr descriptor)
 
 void ChannelServer::closeAll()
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &ChannelServer::closeAll, Qt::BlockingQueuedConnection);
+        return;
+    }
     close();
     const auto threads = findChildren<QThread*>(Qt::FindDirectChildrenOnly);
     for (QThread* t : threads) {

@@ -20,6 +20,8 @@
 #include "server/database.h"
 #include "server/serverconfig.h"
 #include "server/serverstate.h"
+#include "server/servicecontroller.h"
+#include "server/servicewindow.h"
 
 namespace {
 
@@ -124,10 +126,13 @@ int main(int argc, char** argv)
     server::ServerContext context{config, server::ReadChannelSettings(), &state, &registry};
     server::ChannelServer channel(&context);
     if (!channel.listen(QHostAddress::Any, port)) {
-        Dialogs::message(QStringLiteral("无法在端口 %1 上监听：%2").arg(port).arg(channel.errorString()), QStringLiteral("错误"),
-                         DialogIcon::Error);
+        Dialogs::message(QStringLiteral("Error opening port %1 with error: %2").arg(port).arg(channel.errorString()));
         return 1;
     }
+    // The service window starts hidden; the tray icon brings it up.
+    server::ServiceController controller(config, &state);
+    controller.setChannel(&channel);
+    server::Tmainfrm window(&controller, &registry);
     log(QStringLiteral("%1 V%2 listening on port %3, database %4")
             .arg(kTitle, QString::fromLatin1(common::kVersionText))
             .arg(port)

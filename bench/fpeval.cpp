@@ -143,6 +143,7 @@ int main(int argc, char** argv)
         if (live.empty() || stored.empty()) return -1;
         const auto t0 = Clock::now();
         const int v = vqCompare(live.c_str(), stored.c_str(), 1);
+        if (std::getenv("FPALGO_DEBUG3")) std::fprintf(stderr, "end %d\n", v);
         compareMs += Ms(Clock::now() - t0);
         ++compares;
         return v;
@@ -154,6 +155,16 @@ int main(int argc, char** argv)
     for (int f = 0; f < n; ++f)
         for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][0], templates[g][0]));
 
+    if (std::getenv("FPEVAL_HISTOGRAM")) {
+        // Agreeing correspondences (value / 256) of genuine and impostor comparisons.
+        for (const auto* set : {&genuine, &impostor}) {
+            int bins[34] = {};
+            for (int v : *set) bins[std::clamp(v < 0 ? 33 : v / 256, 0, 33)]++;
+            std::printf(set == &genuine ? "genuine  " : "impostor ");
+            for (int b = 0; b < 34; ++b) std::printf(" %d", bins[b]);
+            std::printf("\n");
+        }
+    }
     std::printf("extraction: %d images, %d refused (%.2f%%)\n", extracted, failed, 100.0 * failed / extracted);
     std::printf("genuine comparisons %zu, impostor comparisons %zu\n", genuine.size(), impostor.size());
     std::printf("level  threshold  FNMR%%    FMR%%\n");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include <cstdio>
 
 #include "alignment.h"
 #include "geometry.h"
@@ -204,6 +205,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
     rating = rating * agreeing / std::max(1, listed);
     rating = std::min(rating, 100);
     const int counted = (agreeing == 1 || agreeing < 2 * secondRound) ? 0 : agreeing;
+    if (std::getenv("FPALGO_DEBUG2")) std::fprintf(stderr, "cand listed %d agree %d second %d n %d rating %d\n", listed, agreeing, secondRound, n, rating);
     return {rating, 256 * counted + rating};
 }
 

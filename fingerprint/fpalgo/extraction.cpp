@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "enhancement.h"
 #include "geometry.h"
@@ -101,6 +103,7 @@ std::optional<Record> ExtractRecord(const unsigned char* image)
     std::stable_sort(found.begin(), found.end(),
                      [](const FoundMinutia& l, const FoundMinutia& r) { return l.reliability > r.reliability; });
     const int limit = std::min<int>(MinutiaeLimit(), int(found.size()));
+    if (std::getenv("FPALGO_DEBUG")) std::fprintf(stderr, "found %zu quality %d period %.1f\n", found.size(), quality, ridgePeriod);
 
     std::vector<RecordMinutia> minutiae(limit);
     for (int k = 0; k < limit; ++k) {

@@ -27,7 +27,10 @@ constexpr int kImageWidth = 152;
 constexpr int kImageHeight = 200;
 constexpr int kHeaderSize = 128;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The delivered image the reader library hands over (its header zero: no reader template).
 std::vector<unsigned char> Delivered(const std::vector<std::uint8_t>& raw)
@@ -61,10 +64,14 @@ Options Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--fingers") o.fingers = std::max(2, std::atoi(next()));
-        else if (a == "--impressions") o.impressions = std::max(3, std::atoi(next()));
-        else if (a == "--seed") o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
-        else if (a == "--dump") o.dump = next();
+        if (a == "--fingers")
+            o.fingers = std::max(2, std::atoi(next()));
+        else if (a == "--impressions")
+            o.impressions = std::max(3, std::atoi(next()));
+        else if (a == "--seed")
+            o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
+        else if (a == "--dump")
+            o.dump = next();
         else if (a == "--mild") {
             o.distortion.maxRotation = 10;
             o.distortion.elastic = 1.5;
@@ -143,7 +150,6 @@ int main(int argc, char** argv)
         if (live.empty() || stored.empty()) return -1;
         const auto t0 = Clock::now();
         const int v = vqCompare(live.c_str(), stored.c_str(), 1);
-        if (std::getenv("FPALGO_DEBUG3")) std::fprintf(stderr, "end %d\n", v);
         compareMs += Ms(Clock::now() - t0);
         ++compares;
         return v;
@@ -182,10 +188,10 @@ int main(int argc, char** argv)
     thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
     double eer = 1.0, bestGap = 2.0;
     for (int t : thresholds) {
-        const double fnmr = double(std::count_if(genuine.begin(), genuine.end(), [t](int v) { return v < t; })) /
-                            genuine.size();
-        const double fmr = double(std::count_if(impostor.begin(), impostor.end(), [t](int v) { return v >= t; })) /
-                           impostor.size();
+        const double fnmr =
+            double(std::count_if(genuine.begin(), genuine.end(), [t](int v) { return v < t; })) / genuine.size();
+        const double fmr =
+            double(std::count_if(impostor.begin(), impostor.end(), [t](int v) { return v >= t; })) / impostor.size();
         if (std::abs(fnmr - fmr) < bestGap) {
             bestGap = std::abs(fnmr - fmr);
             eer = (fnmr + fmr) / 2;

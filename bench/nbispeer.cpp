@@ -1,9 +1,9 @@
 #include "nbispeer.h"
 
 #ifdef FPEVAL_HAVE_NBIS
+#include <fprint.h>
 #include <algorithm>
 #include <cstring>
-#include <fprint.h>
 
 namespace nbispeer {
 
@@ -25,7 +25,10 @@ void Finished(GObject* source, GAsyncResult* result, gpointer data)
 
 }  // namespace
 
-bool Available() { return true; }
+bool Available()
+{
+    return true;
+}
 
 int DetectMinutiae(const std::uint8_t* image, int width, int height)
 {
@@ -52,8 +55,14 @@ int DetectMinutiae(const std::uint8_t* image, int width, int height)
 
 namespace nbispeer {
 
-bool Available() { return false; }
-int DetectMinutiae(const std::uint8_t*, int, int) { return -1; }
+bool Available()
+{
+    return false;
+}
+int DetectMinutiae(const std::uint8_t*, int, int)
+{
+    return -1;
+}
 
 }  // namespace nbispeer
 

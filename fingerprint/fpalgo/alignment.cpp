@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 #include <vector>
 
 #include "geometry.h"
@@ -21,13 +20,13 @@ constexpr int kRelationDistanceSlack = 2;
 constexpr int kRelationDistanceDivisor = 20;
 constexpr int kRelationAngleTolerance = 10;
 // Largest turn of a finger between two impressions that an anchor may imply.
-constexpr int kMaxRotation = 45;
+constexpr int kMaxRotation = 60;
 // Fewest agreeing relations that make an anchor a candidate.
 constexpr int kMinSupport = 4;
 constexpr int kMaxCandidates = 3;
 // Share of the overlapping minutiae a candidate must pair, and what counts as overlapping.
-constexpr int kMinListed = 9;
-constexpr double kOverlapShare = 0.35;
+constexpr int kMinListed = 7;
+constexpr double kOverlapShare = 0.37;
 constexpr int kOverlapRadius = 16;
 // Agreement of two correspondences with each other (grid units, degrees).
 constexpr int kConsensusDistanceSlack = 2;
@@ -41,8 +40,16 @@ struct Match {
     int stored;
 };
 
-Candidate CandidateAt(int a, int b, const PairTable& lt, const PairTable& st, int liveCount, int storedCount)
+int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
 {
+    return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
+}
+
+Candidate CandidateAt(int a, int b, const PairTable& lt, const PairTable& st, const GridRecord& live,
+                      const GridRecord& stored)
+{
+    const int liveCount = live.count;
+    const int storedCount = stored.count;
     std::array<Match, kMaxMinutiae * kMaxMinutiae> matches;
     int found = 0;
     const auto& rowA = lt.rows[a];
@@ -65,7 +72,7 @@ Candidate CandidateAt(int a, int b, const PairTable& lt, const PairTable& st, in
     std::sort(matches.begin(), matches.begin() + found, [](const Match& l, const Match& r) { return l.cost < r.cost; });
 
     Candidate c;
-    c.listed.push_back({a, b, 1});
+    c.listed.push_back({a, b, WeightOf(live, a, stored, b)});
     std::array<bool, kMaxMinutiae> liveUsed{};
     std::array<bool, kMaxMinutiae> storedUsed{};
     liveUsed[a] = storedUsed[b] = true;
@@ -73,7 +80,7 @@ Candidate CandidateAt(int a, int b, const PairTable& lt, const PairTable& st, in
         const Match& m = matches[k];
         if (liveUsed[m.live] || storedUsed[m.stored]) continue;
         liveUsed[m.live] = storedUsed[m.stored] = true;
-        c.listed.push_back({m.live, m.stored, 1});
+        c.listed.push_back({m.live, m.stored, WeightOf(live, m.live, stored, m.stored)});
     }
     c.support = int(c.listed.size()) - 1;
     return c;
@@ -93,8 +100,8 @@ bool Consistent(const Correspondence& p, const Correspondence& q, const GridReco
     const int ds = ISqrt((sq.x - sp.x) * (sq.x - sp.x) + (sq.y - sp.y) * (sq.y - sp.y));
     if (std::abs(dl - ds) > kConsensusDistanceSlack + std::max(dl, ds) / kConsensusDistanceDivisor) return false;
     if (std::max(dl, ds) < kConsensusShortLine) return true;
-    const int turn = AngleDifference(LineDirection(lp.x, lp.y, lq.x, lq.y) + rotation,
-                                     LineDirection(sp.x, sp.y, sq.x, sq.y));
+    const int turn =
+        AngleDifference(LineDirection(lp.x, lp.y, lq.x, lq.y) + rotation, LineDirection(sp.x, sp.y, sq.x, sq.y));
     return turn <= kConsensusAngleTolerance;
 }
 
@@ -108,7 +115,8 @@ void KeepConsensus(Candidate& c, const GridRecord& live, const GridRecord& store
     const int n = int(c.listed.size());
     std::vector<std::vector<char>> ok(n, std::vector<char>(n, 1));
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) ok[i][j] = ok[j][i] = Consistent(c.listed[i], c.listed[j], live, stored, rotation);
+        for (int j = i + 1; j < n; ++j)
+            ok[i][j] = ok[j][i] = Consistent(c.listed[i], c.listed[j], live, stored, rotation);
     std::vector<char> kept(n, 1);
     for (;;) {
         int worst = -1;
@@ -145,7 +153,7 @@ void Grow(Candidate& c, const PairTable& lt, const PairTable& st, const GridReco
     for (const Correspondence& k : c.listed) liveUsed[k.live] = storedUsed[k.stored] = true;
     for (std::size_t next = 1; next < c.listed.size(); ++next) {
         const Correspondence from = c.listed[next];
-        const Candidate around = CandidateAt(from.live, from.stored, lt, st, live.count, stored.count);
+        const Candidate around = CandidateAt(from.live, from.stored, lt, st, live, stored);
         for (std::size_t k = 1; k < around.listed.size(); ++k) {
             const Correspondence& n = around.listed[k];
             if (liveUsed[n.live] || storedUsed[n.stored]) continue;
@@ -204,15 +212,16 @@ int OverlapCount(const Candidate& c, const GridRecord& live, const GridRecord& s
     return std::min(liveInside, storedInside);
 }
 
-// A candidate must pair a fair share of the minutiae where the prints overlap: chance
-// alignments of two different fingers pair a few, true ones most.
+// A candidate must pair a fair share of the minutiae where the prints overlap, pairs of the same
+// kind counting full and others half: chance alignments of two different fingers pair a few,
+// true ones most.
 bool ExplainsOverlap(const Candidate& c, const GridRecord& live, const GridRecord& stored)
 {
     const int listed = int(c.listed.size());
     if (listed < kMinListed) return false;
-    static const double share = std::getenv("FPS") ? std::atof(std::getenv("FPS")) : kOverlapShare;
-    if (std::getenv("FPALGO_DEBUG3")) std::fprintf(stderr, "ovl %d %d\n", listed, OverlapCount(c, live, stored));
-    return listed >= share * OverlapCount(c, live, stored);
+    int weight = 0;
+    for (const Correspondence& k : c.listed) weight += k.weight;
+    return weight >= kOverlapShare * kSameKindWeight * OverlapCount(c, live, stored);
 }
 
 }  // namespace
@@ -225,7 +234,7 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
     for (int a = 0; a < live.count; ++a) {
         for (int b = 0; b < stored.count; ++b) {
             if (AngleDifference(live.minutiae[a].direction, stored.minutiae[b].direction) > kMaxRotation) continue;
-            Candidate c = CandidateAt(a, b, lt, st, live.count, stored.count);
+            Candidate c = CandidateAt(a, b, lt, st, live, stored);
             if (c.support < kMinSupport) continue;
             KeepConsensus(c, live, stored);
             if (c.support < kMinSupport) continue;

@@ -10,10 +10,15 @@ namespace fpalgo {
 // rate as a full match.
 inline constexpr int kMinNormalisingCount = 10;
 
+// Weights of a correspondence: minutiae of the same kind agree more surely than an ending paired
+// with a bifurcation.
+inline constexpr int kSameKindWeight = 2;
+inline constexpr int kOtherKindWeight = 1;
+
 struct Correspondence {
     int live = 0;
     int stored = 0;
-    int weight = 1;
+    int weight = kOtherKindWeight;
 };
 
 // A candidate alignment: an anchor pair of minutiae (one of each record) and the minutiae that

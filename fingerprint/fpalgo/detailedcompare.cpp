@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-#include <cstdio>
 
 #include "alignment.h"
 #include "geometry.h"
@@ -111,8 +110,7 @@ Agreement Agree(const Placed& p, const GridMinutia& m, bool checkAxes)
     const int distance = ISqrt(dx * dx + dy * dy);
     const int difference = AngleDifference(p.direction, m.direction);
     if (distance >= kDistanceTolerance || difference >= kDirectionTolerance) return {};
-    const int points =
-        (distance <= 3 && difference <= 7) ? kFullPoints : kFullPoints - 3 * difference - 7 * distance;
+    const int points = (distance <= 3 && difference <= 7) ? kFullPoints : kFullPoints - 3 * difference - 7 * distance;
     return {true, points};
 }
 
@@ -205,7 +203,6 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
     rating = rating * agreeing / std::max(1, listed);
     rating = std::min(rating, 100);
     const int counted = (agreeing == 1 || agreeing < 2 * secondRound) ? 0 : agreeing;
-    if (std::getenv("FPALGO_DEBUG2")) std::fprintf(stderr, "cand listed %d agree %d second %d n %d rating %d\n", listed, agreeing, secondRound, n, rating);
     return {rating, 256 * counted + rating};
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "ridgefrequency.h"
@@ -13,7 +12,7 @@ namespace {
 
 constexpr int kDirections = 16;
 constexpr float kPeriodStep = 0.5f;
-constexpr int kMaxRadius = 8;
+constexpr int kMaxRadius = 6;
 
 struct Kernel {
     int radius = 0;
@@ -39,8 +38,8 @@ Kernel MakeKernel(float ridgeAngle, float period)
         for (int x = -k.radius; x <= k.radius; ++x) {
             const float along = x * ca + y * sa;
             const float across = -x * sa + y * ca;
-            const float e = std::exp(-0.5f * (across * across / (sigmaAcross * sigmaAcross) +
-                                              along * along / (sigmaAlong * sigmaAlong)));
+            const float e = std::exp(
+                -0.5f * (across * across / (sigmaAcross * sigmaAcross) + along * along / (sigmaAlong * sigmaAlong)));
             const float v = e * std::cos(2.0f * float(M_PI) * across / period);
             const std::size_t i = std::size_t(y + k.radius) * size + (x + k.radius);
             k.weights[i] = v;
@@ -61,20 +60,19 @@ BytePlane EnhanceAndBinarise(const FloatPlane& image, const OrientationField& fi
 {
     const int w = image.width;
     const int h = image.height;
-    std::map<int, Kernel> kernels;
+    const int periodSteps = int(kMaxRidgePeriod / kPeriodStep) + 1;
+    std::vector<Kernel> kernels(std::size_t(periodSteps) * kDirections);
     BytePlane ridges(w, h, 0);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (!seg.mask.at(x, y)) continue;
             const int direction = int(std::lround(field.angle.at(x, y) / M_PI * kDirections)) % kDirections;
-            const float p = std::clamp(period.at(x / kFrequencyBlock, y / kFrequencyBlock), kMinRidgePeriod,
-                                       kMaxRidgePeriod);
+            const float p =
+                std::clamp(period.at(x / kFrequencyBlock, y / kFrequencyBlock), kMinRidgePeriod, kMaxRidgePeriod);
             const int step = int(std::lround(p / kPeriodStep));
             const int key = step * kDirections + direction;
-            auto it = kernels.find(key);
-            if (it == kernels.end())
-                it = kernels.emplace(key, MakeKernel(float(direction * M_PI / kDirections), step * kPeriodStep)).first;
-            const Kernel& k = it->second;
+            Kernel& k = kernels[key];
+            if (k.weights.empty()) k = MakeKernel(float(direction * M_PI / kDirections), step * kPeriodStep);
             const int size = 2 * k.radius + 1;
             float response = 0;
             if (x >= k.radius && y >= k.radius && x + k.radius < w && y + k.radius < h) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "enhancement.h"
 #include "geometry.h"
@@ -23,6 +21,8 @@ namespace {
 constexpr int kFrameWidth = 216;
 constexpr int kFrameHeight = 288;
 constexpr int kNormaliseWindow = 7;
+// Print blocks of an impression that fills most of the reader window; smaller prints rate lower.
+constexpr int kFullPrintArea = 380;
 
 int MinutiaeLimit()
 {
@@ -49,8 +49,9 @@ FloatPlane NormaliseLocally(const FloatPlane& grey)
     return out;
 }
 
-// Impression quality 0..255: the mean ridge coherence of the print, scaled down for small
-// prints; clear parallel ridges over a fair area rate about 80..100.
+// Impression quality 0..255: the mean ridge coherence of the print, scaled down for prints
+// smaller than a full impression. Clear ridges over the whole window rate about 100..130, noise
+// and smudges below 20.
 int RateImpression(const OrientationField& field, const Segmentation& seg)
 {
     double sum = 0;
@@ -63,7 +64,7 @@ int RateImpression(const OrientationField& field, const Segmentation& seg)
             }
     if (n == 0) return 0;
     const double coherence = sum / n;
-    const double areaFactor = std::min(1.0, seg.area / 150.0);
+    const double areaFactor = std::min(1.0, seg.area / double(kFullPrintArea));
     return std::clamp(int(std::lround(140.0 * coherence * areaFactor)), 0, 255);
 }
 
@@ -103,7 +104,6 @@ std::optional<Record> ExtractRecord(const unsigned char* image)
     std::stable_sort(found.begin(), found.end(),
                      [](const FoundMinutia& l, const FoundMinutia& r) { return l.reliability > r.reliability; });
     const int limit = std::min<int>(MinutiaeLimit(), int(found.size()));
-    if (std::getenv("FPALGO_DEBUG")) std::fprintf(stderr, "found %zu quality %d period %.1f\n", found.size(), quality, ridgePeriod);
 
     std::vector<RecordMinutia> minutiae(limit);
     for (int k = 0; k < limit; ++k) {

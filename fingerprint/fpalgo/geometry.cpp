@@ -38,8 +38,8 @@ int ArcTanDegrees(double t)
         else
             hi = mid;
     }
+    // tan 89 in the table lies just above the steepest tangent, so lo never passes 89.
     if (lo > 0 && t - table[lo - 1] < table[lo] - t) return lo - 1;
-    if (lo == 89 && t > table[89]) return 89;
     return lo;
 }
 

@@ -1,6 +1,7 @@
 #include "imagetransform.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fpalgo {
 
@@ -16,23 +17,29 @@ constexpr int kWindowColumns = 208;
 int TransformRawImage(const unsigned char* raw, unsigned char* output, int width, int height)
 {
     if (raw == nullptr || output == nullptr || width <= 0 || height <= 0) return 0;
-    const double scale = double(height) / kWindowRows;
-    // A negative offset (output narrower than the scaled window) would write before each row.
-    const int offset = std::max(0, int((width - kWindowColumns * scale) / 2));
-    auto at = [raw](int row, int column) { return double(raw[(kWindowTop + row) * kRawWidth + kWindowLeft + column]); };
+    // The scale is height / 274, so source positions are whole numbers and fractions in
+    // height-ths; the mix is computed exactly and truncated.
+    const std::int64_t d = height;
+    // An output narrower than the scaled window would give a negative offset and write before
+    // each row; the window is cut at the left instead.
+    const int offset =
+        int(std::max<std::int64_t>(0, (std::int64_t(width) * kWindowRows - kWindowColumns * d) / (2 * kWindowRows)));
+    auto at = [raw](int row, int column) {
+        return std::int64_t(raw[(kWindowTop + row) * kRawWidth + kWindowLeft + column]);
+    };
     for (int y = 0; y < height; ++y) {
-        const double sy = y / scale;
-        const int g = std::min(int(sy), kWindowRows - 1);
-        const double fy = sy - int(sy);
+        const std::int64_t sy = std::int64_t(y) * kWindowRows;
+        const int g = int(std::min<std::int64_t>(sy / d, kWindowRows - 1));
+        const std::int64_t fy = sy / d > kWindowRows - 1 ? 0 : sy % d;
         const int g1 = std::min(g + 1, kWindowRows - 1);
         for (int x = offset; x <= width - 1 - offset; ++x) {
-            const double sx = (x - offset) / scale;
-            const int p = std::min(int(sx), kWindowColumns - 1);
-            const double fx = sx - int(sx);
+            const std::int64_t sx = std::int64_t(x - offset) * kWindowRows;
+            const int p = int(std::min<std::int64_t>(sx / d, kWindowColumns - 1));
+            const std::int64_t fx = sx / d > kWindowColumns - 1 ? 0 : sx % d;
             const int p1 = std::min(p + 1, kWindowColumns - 1);
-            const double v = at(g, p) * (1 - fy) * (1 - fx) + at(g, p1) * (1 - fy) * fx + at(g1, p) * fy * (1 - fx) +
-                             at(g1, p1) * fy * fx;
-            output[y * width + x] = static_cast<unsigned char>(std::clamp(int(v), 0, 255));
+            const std::int64_t sum = at(g, p) * (d - fy) * (d - fx) + at(g, p1) * (d - fy) * fx +
+                                     at(g1, p) * fy * (d - fx) + at(g1, p1) * fy * fx;
+            output[y * width + x] = static_cast<unsigned char>(sum / (d * d));
         }
     }
     return height;

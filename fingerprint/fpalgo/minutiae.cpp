@@ -27,7 +27,10 @@ struct Trace {
     std::array<Point, 32> path{};
 };
 
-int At(const BytePlane& s, int x, int y) { return (x < 0 || y < 0 || x >= s.width || y >= s.height) ? 0 : s.at(x, y); }
+int At(const BytePlane& s, int x, int y)
+{
+    return (x < 0 || y < 0 || x >= s.width || y >= s.height) ? 0 : s.at(x, y);
+}
 
 int CrossingNumber(const BytePlane& s, int x, int y)
 {

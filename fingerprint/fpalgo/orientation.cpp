@@ -22,8 +22,20 @@ OrientationField EstimateOrientation(const FloatPlane& image)
         return image.at(x, y);
     };
     for (int y = 0; y < h; ++y) {
+        const bool inner = y > 0 && y < h - 1;
         for (int x = 0; x < w; ++x) {
-            // Sobel gradients.
+            if (inner && x > 0 && x < w - 1) {
+                const float* up = &image.values[std::size_t(y - 1) * w + x];
+                const float* mid = up + w;
+                const float* down = mid + w;
+                const float gx = (up[1] + 2 * mid[1] + down[1]) - (up[-1] + 2 * mid[-1] + down[-1]);
+                const float gy = (down[-1] + 2 * down[0] + down[1]) - (up[-1] + 2 * up[0] + up[1]);
+                gxx.at(x, y) = gx * gx;
+                gyy.at(x, y) = gy * gy;
+                gxy.at(x, y) = gx * gy;
+                continue;
+            }
+            // Sobel gradients, the frame's edge repeated outwards.
             const float gx = (px(x + 1, y - 1) + 2 * px(x + 1, y) + px(x + 1, y + 1)) -
                              (px(x - 1, y - 1) + 2 * px(x - 1, y) + px(x - 1, y + 1));
             const float gy = (px(x - 1, y + 1) + 2 * px(x, y + 1) + px(x + 1, y + 1)) -

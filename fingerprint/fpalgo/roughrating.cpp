@@ -28,8 +28,7 @@ bool FindRelation(const PairEntry& relation, const std::array<PairEntry, kMaxMin
     const int last = n - 2;
     if (last < 0) return false;
     const int d = relation.distance;
-    if (d == 0 || d > row[0].distance + kDistanceTolerance || d < row[last].distance - kDistanceTolerance)
-        return false;
+    if (d == 0 || d > row[0].distance + kDistanceTolerance || d < row[last].distance - kDistanceTolerance) return false;
     auto near = [&](int slot) { return std::abs(row[slot].distance - d) <= kDistanceTolerance; };
 
     // Binary search over the descending distances for an entry within the tolerance.

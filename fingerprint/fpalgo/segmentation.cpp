@@ -136,7 +136,8 @@ Segmentation SegmentPrint(const FloatPlane& grey)
     Segmentation s;
     s.mask = BytePlane(grey.width, grey.height, 0);
     for (int y = 0; y < bh * kSegmentBlock; ++y)
-        for (int x = 0; x < bw * kSegmentBlock; ++x) s.mask.at(x, y) = blocks[(y / kSegmentBlock) * bw + x / kSegmentBlock];
+        for (int x = 0; x < bw * kSegmentBlock; ++x)
+            s.mask.at(x, y) = blocks[(y / kSegmentBlock) * bw + x / kSegmentBlock];
     for (std::uint8_t b : blocks) s.area += b;
     s.edgeDistance = EdgeDistance(s.mask);
     return s;

@@ -9,9 +9,9 @@ inline constexpr int kSegmentBlock = 8;
 inline constexpr int kMinPrintArea = 40;
 
 struct Segmentation {
-    BytePlane mask;          // 1 = print, per pixel
+    BytePlane mask;           // 1 = print, per pixel
     FloatPlane edgeDistance;  // distance in pixels to the nearest background pixel or frame edge
-    int area = 0;            // print blocks
+    int area = 0;             // print blocks
 };
 
 // Separates the print from the background by the grey spread of 8 x 8 blocks, closes small

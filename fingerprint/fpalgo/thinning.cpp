@@ -1,14 +1,11 @@
 #include "thinning.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace fpalgo {
 
 namespace {
-
-// Neighbours P2..P9 clockwise from north.
-constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 // Relabels 4-connected regions of `value` and flips those smaller than `limit`.
 void FlipSmallRegions(BytePlane& p, const BytePlane& mask, std::uint8_t value, int limit)
@@ -66,52 +63,53 @@ void ThinRidges(BytePlane& p)
 {
     const int w = p.width;
     const int h = p.height;
-    auto at = [&](int x, int y) -> int { return (x < 0 || y < 0 || x >= w || y >= h) ? 0 : p.at(x, y); };
+    // The frame's outermost pixels are cleared so that every neighbour lies inside.
+    for (int x = 0; x < w; ++x) p.at(x, 0) = p.at(x, h - 1) = 0;
+    for (int y = 0; y < h; ++y) p.at(0, y) = p.at(w - 1, y) = 0;
+    const int offsets[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+    std::uint8_t* v = p.values.data();
     std::vector<int> remove;
+    std::vector<int> live;  // ridge pixels still set
+    for (int i = 0; i < w * h; ++i)
+        if (v[i]) live.push_back(i);
     bool changed = true;
     while (changed) {
         changed = false;
         for (int pass = 0; pass < 2; ++pass) {
             remove.clear();
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    if (!p.at(x, y)) continue;
-                    int n[8];
-                    int count = 0;
-                    for (int i = 0; i < 8; ++i) {
-                        n[i] = at(x + kDx[i], y + kDy[i]);
-                        count += n[i];
-                    }
-                    if (count < 2 || count > 6) continue;
-                    int transitions = 0;
-                    for (int i = 0; i < 8; ++i) transitions += (n[i] == 0 && n[(i + 1) % 8] == 1);
-                    if (transitions != 1) continue;
-                    // n[0]=P2 north, n[2]=P4 east, n[4]=P6 south, n[6]=P8 west.
-                    if (pass == 0) {
-                        if (n[0] * n[2] * n[4] != 0) continue;
-                        if (n[2] * n[4] * n[6] != 0) continue;
-                    } else {
-                        if (n[0] * n[2] * n[6] != 0) continue;
-                        if (n[0] * n[4] * n[6] != 0) continue;
-                    }
-                    remove.push_back(y * w + x);
+            for (int i : live) {
+                if (!v[i]) continue;
+                int n[8];
+                int count = 0;
+                for (int k = 0; k < 8; ++k) {
+                    n[k] = v[i + offsets[k]];
+                    count += n[k];
                 }
+                if (count < 2 || count > 6) continue;
+                int transitions = 0;
+                for (int k = 0; k < 8; ++k) transitions += (n[k] == 0 && n[(k + 1) % 8] == 1);
+                if (transitions != 1) continue;
+                // n[0] north, n[2] east, n[4] south, n[6] west.
+                if (pass == 0) {
+                    if (n[0] * n[2] * n[4] != 0 || n[2] * n[4] * n[6] != 0) continue;
+                } else {
+                    if (n[0] * n[2] * n[6] != 0 || n[0] * n[4] * n[6] != 0) continue;
+                }
+                remove.push_back(i);
             }
-            for (int k : remove) p.values[k] = 0;
+            for (int k : remove) v[k] = 0;
             if (!remove.empty()) changed = true;
         }
+        live.erase(std::remove_if(live.begin(), live.end(), [&](int i) { return v[i] == 0; }), live.end());
     }
     // Remove staircase corners so every line pixel has at most two neighbours on plain runs.
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!p.at(x, y)) continue;
-            const int north = at(x, y - 1), east = at(x + 1, y), south = at(x, y + 1), west = at(x - 1, y);
-            const bool corner = (north && east && !at(x - 1, y + 1) && !south && !west) ||
-                                (east && south && !at(x - 1, y - 1) && !north && !west) ||
-                                (south && west && !at(x + 1, y - 1) && !north && !east) ||
-                                (west && north && !at(x + 1, y + 1) && !south && !east);
-            if (corner) p.at(x, y) = 0;
-        }
+    for (int i : live) {
+        const int north = v[i - w], east = v[i + 1], south = v[i + w], west = v[i - 1];
+        const bool corner = (north && east && !v[i + w - 1] && !south && !west) ||
+                            (east && south && !v[i - w - 1] && !north && !west) ||
+                            (south && west && !v[i - w + 1] && !north && !east) ||
+                            (west && north && !v[i + w + 1] && !south && !east);
+        if (corner) v[i] = 0;
     }
 }
 

@@ -37,7 +37,10 @@ std::vector<std::shared_ptr<Transport>> DefaultReaders()
     return readers;
 }
 
-int StatusWord(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+int StatusWord(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
 
 // One status read (command 13 or 14) into the transfer buffer.
 int ReadStatus(Transport* reader, std::uint8_t code)

@@ -21,7 +21,10 @@ constexpr int kSerialSize = 16;
 constexpr int kVersionSize = 20;
 
 // Has the reader take an image; FU_NO_FINGER while no finger lies on the glass.
-int TakeImage(Transport* reader) { return WriteWithStatus(reader, kTakeImage, 0, nullptr, 0, kLongTimeout); }
+int TakeImage(Transport* reader)
+{
+    return WriteWithStatus(reader, kTakeImage, 0, nullptr, 0, kLongTimeout);
+}
 
 // Reads the four blocks of the taken image into `raw`, pairs swapped back.
 int ReadRawBlocks(Transport* reader, std::uint8_t* raw)
@@ -141,7 +144,8 @@ extern "C" int FU_GetDevVer(FU_HANDLE handle, unsigned char* version)
     std::lock_guard lock(ExportLock());
     const auto reader = ReaderFor(handle);
     TransferBuffer& buffer = SharedBuffer();
-    const int status = ReadWithStatus(reader.get(), kFirmwareVersion, 0, buffer.bytes.data(), kVersionSize, kShortTimeout);
+    const int status =
+        ReadWithStatus(reader.get(), kFirmwareVersion, 0, buffer.bytes.data(), kVersionSize, kShortTimeout);
     if (status == FU_OK) std::memcpy(version, buffer.bytes.data(), kVersionSize);
     return status;
 }
@@ -157,9 +161,15 @@ extern "C" int FU_GetDevSN(FU_HANDLE handle, unsigned char* serial)
     return status;
 }
 
-extern "C" int FU_ClearDevice(FU_HANDLE handle) { return SimpleWrite(handle, kClear); }
+extern "C" int FU_ClearDevice(FU_HANDLE handle)
+{
+    return SimpleWrite(handle, kClear);
+}
 
-extern "C" int FU_ResetDevice(FU_HANDLE handle) { return SimpleWrite(handle, kReset); }
+extern "C" int FU_ResetDevice(FU_HANDLE handle)
+{
+    return SimpleWrite(handle, kReset);
+}
 
 extern "C" int FU_SpeakerCtrl(FU_HANDLE handle, unsigned char value)
 {

@@ -1,6 +1,7 @@
 #include "imagepipeline.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "fpreader.h"
@@ -23,22 +24,24 @@ void SwapBytePairs(std::uint8_t* raw, int size)
 
 void ResampleToDelivered(const std::uint8_t* raw, std::uint8_t* image)
 {
-    const double scale = double(FU_IMAGE_HEIGHT) / kRows;
-    const int offset = std::max(0, int((FU_IMAGE_WIDTH - kColumns * scale) / 2));
-    auto at = [raw](int row, int column) { return double(raw[(kTop + row) * FU_RAW_WIDTH + kLeft + column]); };
+    // Source positions are y * 274 / 200 and x * 274 / 200: whole parts and fractions in 200ths,
+    // so the bilinear mix is exact in integers and truncates as the mix of real numbers would.
+    constexpr int kDenominator = FU_IMAGE_HEIGHT;
+    // Horizontal offset (152 - 208 * 200/274) / 2, truncated: 0.
+    const int offset = std::max(0, (FU_IMAGE_WIDTH * kRows - kColumns * FU_IMAGE_HEIGHT) / (2 * kRows));
+    auto at = [raw](int row, int column) { return std::int64_t(raw[(kTop + row) * FU_RAW_WIDTH + kLeft + column]); };
     for (int y = 0; y < FU_IMAGE_HEIGHT; ++y) {
-        const double sy = y / scale;
-        const int g = int(sy);
-        const double fy = sy - g;
+        const int g = y * kRows / kDenominator;
+        const std::int64_t fy = y * kRows % kDenominator;
         const int g1 = std::min(g + 1, kRows - 1);
         for (int x = offset; x <= FU_IMAGE_WIDTH - 1 - offset; ++x) {
-            const double sx = (x - offset) / scale;
-            const int p = int(sx);
-            const double fx = sx - p;
+            const int p = (x - offset) * kRows / kDenominator;
+            const std::int64_t fx = (x - offset) * kRows % kDenominator;
             const int p1 = std::min(p + 1, kColumns - 1);
-            const double v = at(g, p) * (1 - fy) * (1 - fx) + at(g, p1) * (1 - fy) * fx + at(g1, p) * fy * (1 - fx) +
-                             at(g1, p1) * fy * fx;
-            image[y * FU_IMAGE_WIDTH + x] = static_cast<std::uint8_t>(v);
+            const std::int64_t d = kDenominator;
+            const std::int64_t sum = at(g, p) * (d - fy) * (d - fx) + at(g, p1) * (d - fy) * fx +
+                                     at(g1, p) * fy * (d - fx) + at(g1, p1) * fy * fx;
+            image[y * FU_IMAGE_WIDTH + x] = static_cast<std::uint8_t>(sum / (d * d));
         }
     }
 }

@@ -19,7 +19,10 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out)
     return true;
 }
 
-bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+bool FileExists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
 
 void PutWord(std::uint8_t* p, int value)
 {
@@ -201,83 +204,83 @@ std::uint32_t SimulatedReader::Answer(const Exchange& e)
         return n;
     };
     switch (e.Code()) {
-    case kProbe: {
-        if (!in || e.length < 2) break;
-        std::uint8_t word[2];
-        PutWord(word, FU_OK);
-        m_status = FU_OK;
-        return give(word, 2);
-    }
-    case kClear:
-    case kReset:
-        m_status = FU_OK;
-        return 0;
-    case kSerialNumber: {
-        std::uint8_t sn[16] = {};
-        std::memcpy(sn, m_serial.data(), std::min<std::size_t>(16, m_serial.size()));
-        m_status = FU_OK;
-        return give(sn, 16);
-    }
-    case kFirmwareVersion: {
-        std::uint8_t v[20] = {};
-        std::memcpy(v, m_version.data(), std::min<std::size_t>(20, m_version.size()));
-        m_status = FU_OK;
-        return give(v, 20);
-    }
-    case kTakeImage:
-        if (m_fingerPlaced) {
-            m_captured = m_raw;
+        case kProbe: {
+            if (!in || e.length < 2) break;
+            std::uint8_t word[2];
+            PutWord(word, FU_OK);
             m_status = FU_OK;
-        } else {
-            m_status = FU_NO_FINGER;
+            return give(word, 2);
         }
-        return 0;
-    case kReaderBlock:
-        m_status = FU_OK;
-        return give(m_readerBlock.data(), kReaderBlockSize);
-    case kImageBlock: {
-        const int block = e.Parameter();
-        if (block > 3 || m_captured.size() != std::size_t(FU_RAW_SIZE)) {
-            m_status = FU_NO_DATA;
+        case kClear:
+        case kReset:
+            m_status = FU_OK;
             return 0;
-        }
-        // The firmware sends every pair of bytes swapped.
-        std::vector<std::uint8_t> part(m_captured.begin() + block * kImageBlockSize,
-                                       m_captured.begin() + (block + 1) * kImageBlockSize);
-        for (std::size_t i = 0; i + 1 < part.size(); i += 2) std::swap(part[i], part[i + 1]);
-        m_status = FU_OK;
-        return give(part.data(), kImageBlockSize);
-    }
-    case kPrepareTwoTone:
-        if (m_captured.size() == std::size_t(FU_RAW_SIZE)) {
-            // Mode 0 splits at mid-grey; any other mode is the threshold itself.
-            const int threshold = e.Parameter() == 0 ? 128 : e.Parameter();
-            for (std::uint8_t& v : m_captured) v = v < threshold ? 0 : 255;
+        case kSerialNumber: {
+            std::uint8_t sn[16] = {};
+            std::memcpy(sn, m_serial.data(), std::min<std::size_t>(16, m_serial.size()));
             m_status = FU_OK;
-        } else {
-            m_status = FU_NO_DATA;
+            return give(sn, 16);
         }
-        return e.length;
-    case kFingerState: {
-        const std::uint8_t state[2] = {m_fingerState, 0};
-        m_status = FU_OK;
-        return give(state, 2);
-    }
-    case kStatusAfterRead:
-    case kStatusAfterWrite: {
-        std::uint8_t word[2];
-        PutWord(word, m_status);
-        return give(word, 2);
-    }
-    case kWriteData:
-        if (e.data != nullptr) m_written.insert(m_written.end(), e.data, e.data + e.length);
-        m_status = FU_OK;
-        return e.length;
-    case kSpeaker:
-        m_status = FU_OK;
-        return e.length;
-    default:
-        break;
+        case kFirmwareVersion: {
+            std::uint8_t v[20] = {};
+            std::memcpy(v, m_version.data(), std::min<std::size_t>(20, m_version.size()));
+            m_status = FU_OK;
+            return give(v, 20);
+        }
+        case kTakeImage:
+            if (m_fingerPlaced) {
+                m_captured = m_raw;
+                m_status = FU_OK;
+            } else {
+                m_status = FU_NO_FINGER;
+            }
+            return 0;
+        case kReaderBlock:
+            m_status = FU_OK;
+            return give(m_readerBlock.data(), kReaderBlockSize);
+        case kImageBlock: {
+            const int block = e.Parameter();
+            if (block > 3 || m_captured.size() != std::size_t(FU_RAW_SIZE)) {
+                m_status = FU_NO_DATA;
+                return 0;
+            }
+            // The firmware sends every pair of bytes swapped.
+            std::vector<std::uint8_t> part(m_captured.begin() + block * kImageBlockSize,
+                                           m_captured.begin() + (block + 1) * kImageBlockSize);
+            for (std::size_t i = 0; i + 1 < part.size(); i += 2) std::swap(part[i], part[i + 1]);
+            m_status = FU_OK;
+            return give(part.data(), kImageBlockSize);
+        }
+        case kPrepareTwoTone:
+            if (m_captured.size() == std::size_t(FU_RAW_SIZE)) {
+                // Mode 0 splits at mid-grey; any other mode is the threshold itself.
+                const int threshold = e.Parameter() == 0 ? 128 : e.Parameter();
+                for (std::uint8_t& v : m_captured) v = v < threshold ? 0 : 255;
+                m_status = FU_OK;
+            } else {
+                m_status = FU_NO_DATA;
+            }
+            return e.length;
+        case kFingerState: {
+            const std::uint8_t state[2] = {m_fingerState, 0};
+            m_status = FU_OK;
+            return give(state, 2);
+        }
+        case kStatusAfterRead:
+        case kStatusAfterWrite: {
+            std::uint8_t word[2];
+            PutWord(word, m_status);
+            return give(word, 2);
+        }
+        case kWriteData:
+            if (e.data != nullptr) m_written.insert(m_written.end(), e.data, e.data + e.length);
+            m_status = FU_OK;
+            return e.length;
+        case kSpeaker:
+            m_status = FU_OK;
+            return e.length;
+        default:
+            break;
     }
     m_status = FU_COMMAND_ERROR;
     return 0;

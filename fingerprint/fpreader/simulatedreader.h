@@ -39,12 +39,12 @@ public:
     void SetVersion(const std::string& version);
 
     // Faults, each for the next `times` exchanges of command `code`.
-    void ShortenNext(int code, int times);   // data phase moves half the length
-    void RefuseNext(int code, int times);    // request refused, status becomes FU_COMMAND_ERROR
-    void TimeOutNext(int code, int times);   // request times out, status becomes FU_TIME_OUT
-    void SetStatusReadsFail(bool fail);      // commands 13 and 14 are refused
-    void SetAbsent(bool absent);             // the device does not answer at all
-    void SetStatus(int status);              // the status the next status read reports
+    void ShortenNext(int code, int times);  // data phase moves half the length
+    void RefuseNext(int code, int times);   // request refused, status becomes FU_COMMAND_ERROR
+    void TimeOutNext(int code, int times);  // request times out, status becomes FU_TIME_OUT
+    void SetStatusReadsFail(bool fail);     // commands 13 and 14 are refused
+    void SetAbsent(bool absent);            // the device does not answer at all
+    void SetStatus(int status);             // the status the next status read reports
 
     std::vector<Record> Log() const;
     void ClearLog();
@@ -62,10 +62,10 @@ private:
     bool m_absent = false;
     bool m_statusReadsFail = false;
     bool m_fingerPlaced = false;
-    std::vector<std::uint8_t> m_raw;           // upright raw image of the finger
-    std::vector<std::uint8_t> m_readerBlock;   // 256 bytes
-    std::vector<std::uint8_t> m_captured;      // image taken by the last command 6
-    std::uint8_t m_fingerState = 1;  // nonzero: no finger on the glass
+    std::vector<std::uint8_t> m_raw;          // upright raw image of the finger
+    std::vector<std::uint8_t> m_readerBlock;  // 256 bytes
+    std::vector<std::uint8_t> m_captured;     // image taken by the last command 6
+    std::uint8_t m_fingerState = 1;           // nonzero: no finger on the glass
     std::string m_serial = "SIM0000000000001";
     std::string m_version = "FP-SIM 1.0";
     int m_status = 0x3000;

@@ -68,10 +68,7 @@ double OrientationAt(const Singularities& s, double x, double y)
 struct PeriodMap {
     double base = 9.0;
     double a1 = 0, a2 = 0, f1 = 0, f2 = 0, p1 = 0, p2 = 0;
-    double At(double x, double y) const
-    {
-        return base + a1 * std::sin(f1 * x + p1) + a2 * std::sin(f2 * y + p2);
-    }
+    double At(double x, double y) const { return base + a1 * std::sin(f1 * x + p1) + a2 * std::sin(f2 * y + p2); }
 };
 
 PeriodMap ChoosePeriods(std::mt19937& rng)

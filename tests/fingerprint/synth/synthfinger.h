@@ -20,13 +20,13 @@ struct Finger {
 
 // How far one impression may differ from another of the same finger.
 struct Distortion {
-    double maxRotation = 20.0;    // degrees, either way
-    double maxShift = 20.0;       // pixels, either way, both axes
-    double elastic = 3.0;         // amplitude of the smooth displacement field, pixels
-    double contactShift = 25.0;   // how far the contact area may move off centre, pixels
+    double maxRotation = 20.0;      // degrees, either way
+    double maxShift = 20.0;         // pixels, either way, both axes
+    double elastic = 3.0;           // amplitude of the smooth displacement field, pixels
+    double contactShift = 25.0;     // how far the contact area may move off centre, pixels
     double minContactScale = 0.85;  // smallest contact ellipse relative to the full one
-    double skin = 0.3;            // dryness (> 0) or wetness (< 0) up to this much
-    double noise = 8.0;           // grey noise spread
+    double skin = 0.3;              // dryness (> 0) or wetness (< 0) up to this much
+    double noise = 8.0;             // grey noise spread
 };
 
 // The master print of finger `seed`; the same seed always gives the same finger.

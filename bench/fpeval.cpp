@@ -1,6 +1,7 @@
 // Accuracy and speed of the fingerprint template library on synthetic fingers.
 //
-// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--mild|--moderate|--strong]
+// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram]
+//        [--mild|--moderate|--strong]
 //
 // Every finger gets M impressions. Genuine comparisons: every pair of impressions of a finger.
 // Impostor comparisons: the first impressions of every two fingers. Prints the false non-match
@@ -55,6 +56,7 @@ struct Options {
     int impressions = 8;
     std::uint32_t seed = 1000;
     std::string dump;
+    bool histogram = false;
     synth::Distortion distortion;
 };
 
@@ -70,6 +72,8 @@ Options Parse(int argc, char** argv)
             o.impressions = std::max(3, std::atoi(next()));
         else if (a == "--seed")
             o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
+        else if (a == "--histogram")
+            o.histogram = true;
         else if (a == "--dump")
             o.dump = next();
         else if (a == "--mild") {
@@ -161,7 +165,7 @@ int main(int argc, char** argv)
     for (int f = 0; f < n; ++f)
         for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][0], templates[g][0]));
 
-    if (std::getenv("FPEVAL_HISTOGRAM")) {
+    if (o.histogram) {
         // Agreeing correspondences (value / 256) of genuine and impostor comparisons.
         for (const auto* set : {&genuine, &impostor}) {
             int bins[34] = {};

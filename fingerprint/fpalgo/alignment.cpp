@@ -14,8 +14,8 @@ namespace fpalgo {
 namespace {
 
 // Relations of two anchors agree when their lengths differ by at most 2 grid units plus one
-// per 16 of length (skin stretches more over longer distances) and both relative angles by at
-// most 12 degrees. The kind is not compared: an ending and a bifurcation swap easily.
+// per 20 of length (skin stretches more over longer distances) and both relative angles by at
+// most 10 degrees. The kind is not compared here: an ending and a bifurcation swap easily.
 constexpr int kRelationDistanceSlack = 2;
 constexpr int kRelationDistanceDivisor = 20;
 constexpr int kRelationAngleTolerance = 10;
@@ -24,7 +24,8 @@ constexpr int kMaxRotation = 60;
 // Fewest agreeing relations that make an anchor a candidate.
 constexpr int kMinSupport = 4;
 constexpr int kMaxCandidates = 3;
-// Share of the overlapping minutiae a candidate must pair, and what counts as overlapping.
+// Fewest correspondences of a candidate; the share of the overlapping minutiae it must pair
+// (kind-weighted, see ExplainsOverlap); the reach that makes a minutia part of the overlap.
 constexpr int kMinListed = 7;
 constexpr double kOverlapShare = 0.37;
 constexpr int kOverlapRadius = 16;

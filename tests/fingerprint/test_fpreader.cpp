@@ -333,6 +333,18 @@ private slots:
         absent.close();
         QCOMPARE(FU_OpenDevice(0, &h), 0);
         qunsetenv("VMHYGL_FPREADER_SIM");
+        QVERIFY(absent.remove());
+
+        // The same folder named by the local setting instead.
+        QTemporaryDir settings;
+        qputenv("VMHYGL_SETTINGS_DIR", settings.path().toUtf8());
+        QFile ini(settings.filePath(QStringLiteral("vmSoft.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nFpReaderSim=" + m_dir.path().toUtf8() + "\n");
+        ini.close();
+        QCOMPARE(FU_OpenDevice(0, &h), 1);
+        FU_CloseDevice(h);
+        qunsetenv("VMHYGL_SETTINGS_DIR");
     }
 
     void bitmapFiles()

@@ -27,6 +27,14 @@ double Uniform(std::mt19937& rng, double lo, double hi)
     return lo + (hi - lo) * (double(rng()) / 4294967296.0);
 }
 
+// Standard normal value by the Box-Muller method, from the generator's raw output only.
+double Gaussian(std::mt19937& rng)
+{
+    const double u1 = (double(rng()) + 1.0) / 4294967297.0;
+    const double u2 = double(rng()) / 4294967296.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+}
+
 Singularities ChooseSingularities(std::mt19937& rng)
 {
     Singularities s;
@@ -165,7 +173,6 @@ std::vector<std::uint8_t> RenderImpression(const Finger& finger, const Render& r
     const double my = finger.height / 2.0;
     const double rx = 112 * r.contactScale;
     const double ry = 150 * r.contactScale;
-    std::normal_distribution<double> gauss(0.0, 1.0);
     std::vector<double> grey(kRawWidth * kRawHeight);
     for (int v = 0; v < kRawHeight; ++v) {
         for (int u = 0; u < kRawWidth; ++u) {
@@ -188,7 +195,7 @@ std::vector<std::uint8_t> RenderImpression(const Finger& finger, const Render& r
                 value = std::clamp((ridge - level) * 2.5 + 0.5, 0.0, 1.0);
                 if (r.skin > 0 && blotch.At(u + 37, v + 11) > 0.75) value *= 0.3;  // missing ridge pieces
             }
-            grey[v * kRawWidth + u] = 225.0 - 165.0 * value * std::min(1.0, contact * 1.5) + r.noise * gauss(rng);
+            grey[v * kRawWidth + u] = 225.0 - 165.0 * value * std::min(1.0, contact * 1.5) + r.noise * Gaussian(rng);
         }
     }
     // Light blur of the optics.

@@ -1,0 +1,250 @@
+// Accuracy and speed of the fingerprint template library on synthetic fingers.
+//
+// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram]
+//        [--mild|--moderate|--strong]
+//
+// Every finger gets M impressions. Genuine comparisons: every pair of impressions of a finger.
+// Impostor comparisons: the first impressions of every two fingers. Prints the false non-match
+// and false match rates at levels 1..5, the equal error rate, the share of fingers whose first
+// three impressions merge, and the mean extraction and comparison times, with the NBIS
+// extractor of libfprint timed on the same images when it is built in.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fpalgo/fpalgo.h"
+#include "nbispeer.h"
+#include "synthfinger.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kImageWidth = 152;
+constexpr int kImageHeight = 200;
+constexpr int kHeaderSize = 128;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The delivered image the reader library hands over (its header zero: no reader template).
+std::vector<unsigned char> Delivered(const std::vector<std::uint8_t>& raw)
+{
+    std::vector<unsigned char> image(kImageWidth * kImageHeight, 0);
+    vqImageTransform(raw.data(), image.data(), kImageWidth, kImageHeight);
+    std::fill_n(image.begin(), kHeaderSize, 0);
+    return image;
+}
+
+void WritePgm(const std::string& path, const unsigned char* pixels, int w, int h)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+    std::fwrite(pixels, 1, std::size_t(w) * h, f);
+    std::fclose(f);
+}
+
+struct Options {
+    int fingers = 100;
+    int impressions = 8;
+    std::uint32_t seed = 1000;
+    std::string dump;
+    bool histogram = false;
+    synth::Distortion distortion;
+};
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--fingers")
+            o.fingers = std::max(2, std::atoi(next()));
+        else if (a == "--impressions")
+            o.impressions = std::max(3, std::atoi(next()));
+        else if (a == "--seed")
+            o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
+        else if (a == "--histogram")
+            o.histogram = true;
+        else if (a == "--dump")
+            o.dump = next();
+        else if (a == "--mild") {
+            o.distortion.maxRotation = 10;
+            o.distortion.elastic = 1.5;
+            o.distortion.contactShift = 15;
+            o.distortion.skin = 0.15;
+        } else if (a == "--strong") {
+            o.distortion.maxRotation = 25;
+            o.distortion.maxShift = 30;
+            o.distortion.elastic = 5;
+            o.distortion.contactShift = 40;
+            o.distortion.minContactScale = 0.7;
+            o.distortion.skin = 0.45;
+            o.distortion.noise = 14;
+        } else if (a != "--moderate") {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = Parse(argc, argv);
+    const int n = o.fingers;
+    const int m = o.impressions;
+    std::printf("fpeval: %d fingers x %d impressions, rotation up to %.0f deg, elastic %.1f px, skin %.2f\n", n, m,
+                o.distortion.maxRotation, o.distortion.elastic, o.distortion.skin);
+
+    std::vector<std::vector<std::string>> templates(n, std::vector<std::string>(m));
+    double extractMs = 0, nbisMs = 0;
+    int extracted = 0, failed = 0, nbisRuns = 0;
+    long nbisMinutiae = 0;
+    std::vector<int> minutiaeCounts;
+    const auto generationStart = Clock::now();
+    Clock::duration generation{};
+    for (int f = 0; f < n; ++f) {
+        const auto g0 = Clock::now();
+        const synth::Finger finger = synth::MakeFinger(o.seed + f);
+        std::vector<std::vector<unsigned char>> images;
+        for (int i = 0; i < m; ++i)
+            images.push_back(Delivered(synth::MakeImpression(finger, (o.seed + f) * 100 + i, o.distortion)));
+        generation += Clock::now() - g0;
+        for (int i = 0; i < m; ++i) {
+            std::vector<unsigned char> image = images[i];
+            char text[344] = {};
+            const auto t0 = Clock::now();
+            const int ok = vqFeatureExtraction(image.data(), text);
+            extractMs += Ms(Clock::now() - t0);
+            ++extracted;
+            if (ok == 1) {
+                templates[f][i] = text;
+            } else {
+                ++failed;
+            }
+            if (!o.dump.empty() && f < 4)
+                WritePgm(o.dump + "/f" + std::to_string(f) + "_" + std::to_string(i) + ".pgm", image.data(),
+                         kImageWidth, kImageHeight);
+            if (nbispeer::Available()) {
+                const auto t1 = Clock::now();
+                const int found = nbispeer::DetectMinutiae(image.data(), kImageWidth, kImageHeight);
+                nbisMs += Ms(Clock::now() - t1);
+                ++nbisRuns;
+                if (found > 0) nbisMinutiae += found;
+            }
+        }
+    }
+    (void)generationStart;
+
+    // Scores: the comparison value at level 1 (0 when below 10); a level L accepts >= 10 L.
+    double compareMs = 0;
+    int compares = 0;
+    auto score = [&](const std::string& live, const std::string& stored) {
+        if (live.empty() || stored.empty()) return -1;
+        const auto t0 = Clock::now();
+        const int v = vqCompare(live.c_str(), stored.c_str(), 1);
+        compareMs += Ms(Clock::now() - t0);
+        ++compares;
+        return v;
+    };
+    std::vector<int> genuine, impostor;
+    for (int f = 0; f < n; ++f)
+        for (int i = 0; i < m; ++i)
+            for (int j = i + 1; j < m; ++j) genuine.push_back(score(templates[f][i], templates[f][j]));
+    for (int f = 0; f < n; ++f)
+        for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][0], templates[g][0]));
+
+    if (o.histogram) {
+        // Agreeing correspondences (value / 256) of genuine and impostor comparisons.
+        for (const auto* set : {&genuine, &impostor}) {
+            int bins[34] = {};
+            for (int v : *set) bins[std::clamp(v < 0 ? 33 : v / 256, 0, 33)]++;
+            std::printf(set == &genuine ? "genuine  " : "impostor ");
+            for (int b = 0; b < 34; ++b) std::printf(" %d", bins[b]);
+            std::printf("\n");
+        }
+    }
+    std::printf("extraction: %d images, %d refused (%.2f%%)\n", extracted, failed, 100.0 * failed / extracted);
+    std::printf("genuine comparisons %zu, impostor comparisons %zu\n", genuine.size(), impostor.size());
+    std::printf("level  threshold  FNMR%%    FMR%%\n");
+    for (int level = 1; level <= 5; ++level) {
+        const int t = 10 * level;
+        const long fn = std::count_if(genuine.begin(), genuine.end(), [t](int v) { return v < t; });
+        const long fm = std::count_if(impostor.begin(), impostor.end(), [t](int v) { return v >= t; });
+        std::printf("%5d  %9d  %6.2f  %6.3f\n", level, t, 100.0 * fn / genuine.size(), 100.0 * fm / impostor.size());
+    }
+    // Equal error rate over every threshold the scores offer.
+    std::vector<int> thresholds = genuine;
+    thresholds.insert(thresholds.end(), impostor.begin(), impostor.end());
+    thresholds.push_back(100000);
+    std::sort(thresholds.begin(), thresholds.end());
+    thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
+    double eer = 1.0, bestGap = 2.0;
+    for (int t : thresholds) {
+        const double fnmr =
+            double(std::count_if(genuine.begin(), genuine.end(), [t](int v) { return v < t; })) / genuine.size();
+        const double fmr =
+            double(std::count_if(impostor.begin(), impostor.end(), [t](int v) { return v >= t; })) / impostor.size();
+        if (std::abs(fnmr - fmr) < bestGap) {
+            bestGap = std::abs(fnmr - fmr);
+            eer = (fnmr + fmr) / 2;
+        }
+    }
+    std::printf("equal error rate: %.2f%%\n", 100.0 * eer);
+
+    // Enrolment: merge the first three impressions, then verify the others against it.
+    int merged = 0, verifyTotal = 0, verifyFail = 0, impostorEnrolTotal = 0, impostorEnrolPass = 0;
+    std::vector<std::string> enrolments(n);
+    for (int f = 0; f < n; ++f) {
+        char out[344] = {};
+        std::string t[3];
+        for (int k = 0; k < 3; ++k) t[k] = templates[f][k];
+        if (vqTemplateMerge3(t[0].c_str(), t[1].c_str(), t[2].c_str(), out) > 0) {
+            ++merged;
+            enrolments[f] = out;
+            for (int i = 3; i < m; ++i) {
+                ++verifyTotal;
+                if (templates[f][i].empty() || vqCompare(templates[f][i].c_str(), out, 3) <= 0) ++verifyFail;
+            }
+        }
+    }
+    for (int f = 0; f < n; ++f) {
+        if (enrolments[f].empty()) continue;
+        for (int g = 0; g < n; ++g) {
+            if (g == f || templates[g][3].empty()) continue;
+            ++impostorEnrolTotal;
+            if (vqCompare(templates[g][3].c_str(), enrolments[f].c_str(), 3) > 0) ++impostorEnrolPass;
+        }
+    }
+    std::printf("merge of three impressions: %d of %d fingers (%.1f%%)\n", merged, n, 100.0 * merged / n);
+    if (verifyTotal > 0)
+        std::printf("verification against the enrolment at level 3: FNMR %.2f%% (%d of %d), FMR %.3f%% (%d of %d)\n",
+                    100.0 * verifyFail / verifyTotal, verifyFail, verifyTotal,
+                    impostorEnrolTotal ? 100.0 * impostorEnrolPass / impostorEnrolTotal : 0.0, impostorEnrolPass,
+                    impostorEnrolTotal);
+
+    const double ours = extractMs / extracted;
+    std::printf("extraction: %.2f ms per image\n", ours);
+    std::printf("comparison: %.3f ms per comparison (%d)\n", compares ? compareMs / compares : 0.0, compares);
+    std::printf("synthesis: %.1f s\n", std::chrono::duration<double>(generation).count());
+    if (nbisRuns > 0) {
+        const double peer = nbisMs / nbisRuns;
+        std::printf("NBIS (libfprint) extraction on the same images: %.2f ms per image, %.1f minutiae on average\n",
+                    peer, double(nbisMinutiae) / nbisRuns);
+        std::printf("extraction time ratio ours / NBIS: %.2f\n", ours / peer);
+    } else {
+        std::printf("NBIS peer: not built in\n");
+    }
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "detailedcompare.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "alignment.h"
+#include "geometry.h"
+#include "pairtable.h"
+
+namespace fpalgo {
+
+namespace {
+
+// Comparison grid (half the extraction frame) and its coarse cells.
+constexpr int kGridMaxX = 104;
+constexpr int kGridMaxY = 140;
+constexpr int kCellSize = 4;
+constexpr int kCellsX = 27;
+constexpr int kCellsY = 36;
+constexpr int kBoxMargin = 4;
+
+// Agreement of two minutiae after alignment.
+constexpr int kDistanceTolerance = 7;
+constexpr int kDirectionTolerance = 13;
+constexpr int kFullPoints = 88;
+constexpr int kMaxPairs = 20;
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Box BoxAround(const GridRecord& r)
+{
+    Box b{kGridMaxX, kGridMaxY, 0, 0};
+    for (int k = 0; k < r.count; ++k) {
+        b.x0 = std::min(b.x0, r.minutiae[k].x);
+        b.y0 = std::min(b.y0, r.minutiae[k].y);
+        b.x1 = std::max(b.x1, r.minutiae[k].x);
+        b.y1 = std::max(b.y1, r.minutiae[k].y);
+    }
+    b.x0 = std::clamp(b.x0 - kBoxMargin, 0, kGridMaxX);
+    b.y0 = std::clamp(b.y0 - kBoxMargin, 0, kGridMaxY);
+    b.x1 = std::clamp(b.x1 + kBoxMargin, 0, kGridMaxX);
+    b.y1 = std::clamp(b.y1 + kBoxMargin, 0, kGridMaxY);
+    return b;
+}
+
+// Coarse cells lying inside both records' boxes.
+struct CommonArea {
+    std::array<std::array<bool, kCellsX>, kCellsY> cells{};
+
+    bool Contains(int x, int y) const
+    {
+        const int cx = x / kCellSize;
+        const int cy = y / kCellSize;
+        if (x < 0 || y < 0 || cx >= kCellsX || cy >= kCellsY) return false;
+        return cells[cy][cx];
+    }
+};
+
+CommonArea MarkCommonArea(const GridRecord& a, const GridRecord& b)
+{
+    const Box ba = BoxAround(a);
+    const Box bb = BoxAround(b);
+    CommonArea area;
+    for (int cy = 0; cy < kCellsY; ++cy) {
+        for (int cx = 0; cx < kCellsX; ++cx) {
+            const int x = cx * kCellSize + kCellSize / 2;
+            const int y = cy * kCellSize + kCellSize / 2;
+            const bool inA = x >= ba.x0 && x <= ba.x1 && y >= ba.y0 && y <= ba.y1;
+            const bool inB = x >= bb.x0 && x <= bb.x1 && y >= bb.y0 && y <= bb.y1;
+            area.cells[cy][cx] = inA && inB;
+        }
+    }
+    return area;
+}
+
+struct Placed {
+    int x = 0;
+    int y = 0;
+    int direction = 0;
+};
+
+Placed Place(const GridMinutia& m, const Transform& t)
+{
+    const double dx = m.x - t.fromX;
+    const double dy = m.y - t.fromY;
+    const double c = std::cos(t.rotation * M_PI / 180.0);
+    const double s = std::sin(t.rotation * M_PI / 180.0);
+    Placed p;
+    p.x = int(std::lround(t.toX + c * dx - s * dy));
+    p.y = int(std::lround(t.toY + s * dx + c * dy));
+    p.direction = Wrap360(int(std::lround(m.direction + t.rotation)));
+    return p;
+}
+
+struct Agreement {
+    bool agrees = false;
+    int points = 0;
+};
+
+Agreement Agree(const Placed& p, const GridMinutia& m, bool checkAxes)
+{
+    const int dx = p.x - m.x;
+    const int dy = p.y - m.y;
+    if (checkAxes && (std::abs(dx) >= kDistanceTolerance || std::abs(dy) >= kDistanceTolerance)) return {};
+    const int distance = ISqrt(dx * dx + dy * dy);
+    const int difference = AngleDifference(p.direction, m.direction);
+    if (distance >= kDistanceTolerance || difference >= kDirectionTolerance) return {};
+    const int points = (distance <= 3 && difference <= 7) ? kFullPoints : kFullPoints - 3 * difference - 7 * distance;
+    return {true, points};
+}
+
+int CountAgreeing(const Candidate& c, const Transform& t, const GridRecord& live, const GridRecord& stored)
+{
+    int count = 0;
+    for (const Correspondence& k : c.listed)
+        if (Agree(Place(live.minutiae[k.live], t), stored.minutiae[k.stored], false).agrees) ++count;
+    return count;
+}
+
+struct Evaluation {
+    int rating = 0;
+    int value = 0;
+};
+
+Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord& stored, const CommonArea& area)
+{
+    // Two counts of the candidate: under the anchor's own transformation and under the
+    // transformation fitted to all listed correspondences.
+    const Transform anchor = AnchorTransform(c, live, stored);
+    const Transform fitted = FittedTransform(c, live, stored);
+    const int countAnchor = CountAgreeing(c, anchor, live, stored);
+    const int countFitted = CountAgreeing(c, fitted, live, stored);
+    const int h = std::max(countAnchor, countFitted);
+    const int l = std::min(countAnchor, countFitted);
+    const bool close = (h - l) <= 10 && 3 * (h - l) <= (h + l) / 2;
+    const int count = close ? l : h;
+    if (count < 1) return {};
+    const Transform& t = (count == countFitted) ? fitted : anchor;
+
+    std::array<Placed, kMaxMinutiae> placed{};
+    for (int k = 0; k < live.count; ++k) placed[k] = Place(live.minutiae[k], t);
+
+    std::array<bool, kMaxMinutiae> livePaired{};
+    std::array<bool, kMaxMinutiae> storedPaired{};
+    int sum = 0;
+    int agreeing = 0;
+    int pairs = 0;
+    for (const Correspondence& k : c.listed) {
+        if (livePaired[k.live] || storedPaired[k.stored]) continue;
+        const Agreement a = Agree(placed[k.live], stored.minutiae[k.stored], false);
+        if (!a.agrees) continue;
+        livePaired[k.live] = storedPaired[k.stored] = true;
+        sum += a.points * k.weight;
+        ++agreeing;
+        ++pairs;
+    }
+
+    // Second round: the minutiae not yet paired, nearest first, until more than 20 pairs.
+    int secondRound = 0;
+    struct Option {
+        int distance2, live, stored, points;
+    };
+    std::vector<Option> options;
+    for (int i = 0; i < live.count; ++i) {
+        if (livePaired[i]) continue;
+        for (int j = 0; j < stored.count; ++j) {
+            if (storedPaired[j]) continue;
+            const Agreement a = Agree(placed[i], stored.minutiae[j], true);
+            if (!a.agrees) continue;
+            const int dx = placed[i].x - stored.minutiae[j].x;
+            const int dy = placed[i].y - stored.minutiae[j].y;
+            const int points = live.minutiae[i].kind == stored.minutiae[j].kind ? a.points : a.points / 2;
+            options.push_back({dx * dx + dy * dy, i, j, points});
+        }
+    }
+    std::stable_sort(options.begin(), options.end(),
+                     [](const Option& l, const Option& r) { return l.distance2 < r.distance2; });
+    for (const Option& o : options) {
+        if (pairs > kMaxPairs) break;
+        if (livePaired[o.live] || storedPaired[o.stored]) continue;
+        livePaired[o.live] = storedPaired[o.stored] = true;
+        sum += o.points;
+        ++pairs;
+        ++secondRound;
+    }
+
+    // Normalising count: minutiae of both records inside the common area after alignment.
+    int inCommon = 0;
+    for (int i = 0; i < live.count; ++i)
+        if (area.Contains(placed[i].x, placed[i].y)) ++inCommon;
+    for (int j = 0; j < stored.count; ++j)
+        if (area.Contains(stored.minutiae[j].x, stored.minutiae[j].y)) ++inCommon;
+    const int n = std::max(kMinNormalisingCount, inCommon / 2);
+
+    const int listed = int(c.listed.size());
+    int rating = sum / 20;
+    rating = rating * pairs / n;
+    rating = rating * agreeing / std::max(1, listed);
+    rating = std::min(rating, 100);
+    const int counted = (agreeing == 1 || agreeing < 2 * secondRound) ? 0 : agreeing;
+    return {rating, 256 * counted + rating};
+}
+
+}  // namespace
+
+int DetailedCompare(const Record& liveRecord, const Record& storedRecord)
+{
+    const GridRecord live = UnpackToGrid(liveRecord);
+    const GridRecord stored = UnpackToGrid(storedRecord);
+    if (live.count == 0 || stored.count == 0) return 0;
+
+    const CommonArea area = MarkCommonArea(live, stored);
+    const std::vector<Candidate> candidates = FindCandidates(live, stored);
+
+    int bestRating = -1;
+    int bestValue = 0;
+    for (const Candidate& c : candidates) {
+        const Evaluation e = Evaluate(c, live, stored, area);
+        if (e.value <= 0) continue;
+        if (e.rating > bestRating) {
+            bestRating = e.rating;
+            bestValue = e.value;
+        }
+        if (e.rating >= 100) break;
+    }
+    return bestValue;
+}
+
+}  // namespace fpalgo

@@ -11,7 +11,7 @@ namespace server {
 enum class ObjectKind { Procedure, Function, View };
 
 struct CatalogueEntry {
-    QString name;     // as the callers spell it
+    QString name;  // as the callers spell it
     ObjectKind kind;
     QString builtBy;  // the work that builds it (or "built" pieces' home)
 };

@@ -64,11 +64,13 @@ void RefuseQuote(QChar key)
 bool FilterNumberKey(QChar key, int kind, const QString& currentText)
 {
     switch (kind) {
-    case 1: return isDigit(key) || key == QLatin1Char('-') || key == kBackspace;
-    case 2:
-        if (key == QLatin1Char('.')) return !currentText.contains(QLatin1Char('.'));
-        return isDigit(key) || key == QLatin1Char('-') || key == kBackspace;
-    default: return true;
+        case 1:
+            return isDigit(key) || key == QLatin1Char('-') || key == kBackspace;
+        case 2:
+            if (key == QLatin1Char('.')) return !currentText.contains(QLatin1Char('.'));
+            return isDigit(key) || key == QLatin1Char('-') || key == kBackspace;
+        default:
+            return true;
     }
 }
 
@@ -143,12 +145,17 @@ bool GridEnterKey(QTableView* grid, int key, int lastColumn, int firstColumn)
 
     int targetColumn = firstColumn;
     switch (GridEnterStepFor(column, lastColumn, rows.recNo(), rows.recordCount())) {
-    case GridEnterStep::None: return false;
-    case GridEnterStep::NextColumn: targetColumn = column + 1; break;
-    case GridEnterStep::NextRow: rows.next(); break;
-    case GridEnterStep::AppendRow:
-        if (!rows.append()) return false;
-        break;
+        case GridEnterStep::None:
+            return false;
+        case GridEnterStep::NextColumn:
+            targetColumn = column + 1;
+            break;
+        case GridEnterStep::NextRow:
+            rows.next();
+            break;
+        case GridEnterStep::AppendRow:
+            if (!rows.append()) return false;
+            break;
     }
     grid->setCurrentIndex(model->index(rows.currentRow(), header->logicalIndex(targetColumn)));
     return true;

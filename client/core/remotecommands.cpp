@@ -52,14 +52,19 @@ bool execute(const QString& sql)
 std::optional<QString> insertValue(const common::FieldDef& field, const QVariant& v)
 {
     switch (field.type) {
-    case FieldType::Boolean: return QString::fromLatin1(asFlag(v) ? "1" : "0");
-    case FieldType::Text: return common::QuoteSql(isNull(v) ? QString() : v.toString());
-    case FieldType::Date:
-    case FieldType::DateTime: return isNull(v) ? QStringLiteral("null") : common::QuoteSql(v.toString());
-    case FieldType::Integer:
-    case FieldType::Decimal:
-    case FieldType::Float: return FieldNumberForSql(field, v);
-    case FieldType::Binary: break;
+        case FieldType::Boolean:
+            return QString::fromLatin1(asFlag(v) ? "1" : "0");
+        case FieldType::Text:
+            return common::QuoteSql(isNull(v) ? QString() : v.toString());
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return isNull(v) ? QStringLiteral("null") : common::QuoteSql(v.toString());
+        case FieldType::Integer:
+        case FieldType::Decimal:
+        case FieldType::Float:
+            return FieldNumberForSql(field, v);
+        case FieldType::Binary:
+            break;
     }
     return std::nullopt;
 }
@@ -137,8 +142,7 @@ bool DeleteFrom(const QString& tableAndCondition, const QString& errorText)
     return true;
 }
 
-bool DeleteChecked(const QString& table, const QString& condition, const QString& label,
-                   const QString& usageCondition)
+bool DeleteChecked(const QString& table, const QString& condition, const QString& label, const QString& usageCondition)
 {
     bool used = false;
     if (!usageCondition.isEmpty()) {

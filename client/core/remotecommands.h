@@ -39,8 +39,7 @@ bool DeleteFrom(const QString& tableAndCondition, const QString& errorText);
 // `usageCondition` (skipped when that is empty); an operator other than admin may not delete
 // an item in use ("<label>已被引用，不能删除"); everybody confirms. True when deleted; false when
 // refused or cancelled. Failing: "网络故障无法删除！", abandon.
-bool DeleteChecked(const QString& table, const QString& condition, const QString& label,
-                   const QString& usageCondition);
+bool DeleteChecked(const QString& table, const QString& condition, const QString& label, const QString& usageCondition);
 // Inserts the current row of `row` into `table` (see InsertStatement). Returns false on success
 // and true on failure, after showing "保存数据失败"; the action goes on.
 bool InsertFromRow(const QString& table, const common::DataSet& row);

@@ -55,24 +55,25 @@ std::optional<QString> FieldNumberForSql(const common::FieldDef& field, const QV
 {
     if (!value.isValid() || value.isNull()) return QStringLiteral("null");
     switch (field.type) {
-    case common::FieldType::Integer: {
-        bool ok = false;
-        const qint64 v = value.toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return QString::number(v);
-    }
-    case common::FieldType::Decimal: {
-        const QString text = value.toString();
-        if (!isDecimalText(text)) return std::nullopt;
-        return text;
-    }
-    case common::FieldType::Float: {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok || !std::isfinite(v)) return std::nullopt;
-        return QString::number(v, 'g', QLocale::FloatingPointShortest);
-    }
-    default: return std::nullopt;
+        case common::FieldType::Integer: {
+            bool ok = false;
+            const qint64 v = value.toLongLong(&ok);
+            if (!ok) return std::nullopt;
+            return QString::number(v);
+        }
+        case common::FieldType::Decimal: {
+            const QString text = value.toString();
+            if (!isDecimalText(text)) return std::nullopt;
+            return text;
+        }
+        case common::FieldType::Float: {
+            bool ok = false;
+            const double v = value.toDouble(&ok);
+            if (!ok || !std::isfinite(v)) return std::nullopt;
+            return QString::number(v, 'g', QLocale::FloatingPointShortest);
+        }
+        default:
+            return std::nullopt;
     }
 }
 

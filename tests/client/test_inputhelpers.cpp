@@ -86,11 +86,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
-        QTest::newRow("code and name") << "01-饮料" << "01";
-        QTest::newRow("first dash counts") << "01-A-B" << "01";
-        QTest::newRow("no dash is empty") << "01" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("dash first") << "-饮料" << "";
+        QTest::newRow("code and name") << "01-饮料"
+                                       << "01";
+        QTest::newRow("first dash counts") << "01-A-B"
+                                           << "01";
+        QTest::newRow("no dash is empty") << "01"
+                                          << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("dash first") << "-饮料"
+                                    << "";
     }
 
     void codeBeforeDash()
@@ -119,16 +124,36 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("number");   // empty: refused
         QTest::addColumn<QString>("integer");  // empty: refused
-        QTest::newRow("plain") << "12" << "12" << "12";
-        QTest::newRow("trailing zeros") << "12.50" << "12.5" << "";
-        QTest::newRow("blanks") << " 3 " << "3" << "3";
-        QTest::newRow("leading zeros") << "007" << "7" << "7";
-        QTest::newRow("negative") << "-0.05" << "-0.05" << "";
-        QTest::newRow("expression") << "2-1" << "" << "";
-        QTest::newRow("minus alone") << "-" << "" << "";
-        QTest::newRow("two points") << "1.2.3" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("statement") << "1;delete from s_gs" << "" << "";
+        QTest::newRow("plain") << "12"
+                               << "12"
+                               << "12";
+        QTest::newRow("trailing zeros") << "12.50"
+                                        << "12.5"
+                                        << "";
+        QTest::newRow("blanks") << " 3 "
+                                << "3"
+                                << "3";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7"
+                                       << "7";
+        QTest::newRow("negative") << "-0.05"
+                                  << "-0.05"
+                                  << "";
+        QTest::newRow("expression") << "2-1"
+                                    << ""
+                                    << "";
+        QTest::newRow("minus alone") << "-"
+                                     << ""
+                                     << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << ""
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("statement") << "1;delete from s_gs"
+                                   << ""
+                                   << "";
     }
 
     void canonicalNumbers()
@@ -151,7 +176,8 @@ private slots:
             QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数量错误")});
         }
         QVERIFY(sent.isEmpty());
-        QVERIFY(common::Guarded([&] { sent = client::NumberForSql(QStringLiteral("2.50"), QStringLiteral("数量错误")); }));
+        QVERIFY(
+            common::Guarded([&] { sent = client::NumberForSql(QStringLiteral("2.50"), QStringLiteral("数量错误")); }));
         QCOMPARE(sent, QStringLiteral("2.5"));
         QVERIFY(!common::Guarded([&] { client::IntegerForSql(QStringLiteral("1.5"), QStringLiteral("次数错误")); }));
         QCOMPARE(dialogs.lastText(), QStringLiteral("次数错误"));
@@ -292,10 +318,7 @@ private slots:
         QCOMPARE(dialogs.requests().first().icon, common::DialogIcon::Information);
     }
 
-    void computerName()
-    {
-        QCOMPARE(client::ComputerName(), QSysInfo::machineHostName());
-    }
+    void computerName() { QCOMPARE(client::ComputerName(), QSysInfo::machineHostName()); }
 };
 
 QTEST_MAIN(TestInputHelpers)

@@ -52,7 +52,8 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, letter);
-        QCOMPARE(QString(client::PinyinInitial(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF))),
+        QCOMPARE(QString(client::PinyinInitial(static_cast<unsigned char>(code >> 8),
+                                               static_cast<unsigned char>(code & 0xFF))),
                  letter);
     }
 };

@@ -58,9 +58,11 @@ private slots:
     void openQueryGivesTheTargetItsRows()
     {
         DialogRecorder dialogs;
-        QVERIFY(m_conn->execute(QStringLiteral("my@sql@% insert into s_gs (bh, mch) values ('101', '一店'), ('102', '二店')")));
+        QVERIFY(m_conn->execute(
+            QStringLiteral("my@sql@% insert into s_gs (bh, mch) values ('101', '一店'), ('102', '二店')")));
         DataSet target;
-        QVERIFY(common::Guarded([&] { client::OpenQuery(QStringLiteral("select bh, mch from s_gs order by bh"), target); }));
+        QVERIFY(common::Guarded(
+            [&] { client::OpenQuery(QStringLiteral("select bh, mch from s_gs order by bh"), target); }));
         QCOMPARE(target.recordCount(), 3);
         QCOMPARE(target.currentRow(), 0);
         QCOMPARE(target.fieldNames(), (QStringList{QStringLiteral("bh"), QStringLiteral("mch")}));
@@ -102,45 +104,53 @@ private slots:
 
         const bool completed = common::Guarded([&] {
             switch (Failing(how)) {
-            case Failing::OpenQuery: client::OpenQuery(QStringLiteral("select * from no_such_table"), target); break;
-            case Failing::ExecSql: client::ExecSql(QStringLiteral("update no_such_table set x=1")); break;
-            case Failing::DeleteFrom: client::DeleteFrom(QStringLiteral("no_such_table where 1=1"), message); break;
-            case Failing::DeleteCheckedUsage:
-                client::DeleteChecked(QStringLiteral("no_such_table"), QStringLiteral("1=1"), QStringLiteral("分店"),
-                                      QStringLiteral("1=1"));
-                break;
-            case Failing::DeleteCheckedDelete:
-                client::DeleteChecked(QStringLiteral("no_such_table"), QStringLiteral("1=1"), QStringLiteral("分店"),
-                                      QString());
-                break;
-            case Failing::InsertOrAbandon: client::InsertFromRowOrAbandon(QStringLiteral("s_gs"), head); break;
-            case Failing::UpdateCatalogue:
-                useConnection(m_loggedOut.get());
-                client::UpdateFromRow(QStringLiteral("s_gs"), gs, QStringLiteral("bh='001'"));
-                break;
-            case Failing::UpdateStatement:
-                // Two branches with one code.
-                m_conn->execute(QStringLiteral("my@sql@% insert into s_gs (bh, mch) values ('101', '一店')"));
-                client::UpdateFromRow(QStringLiteral("s_gs"), gs, QStringLiteral("bh='001'"));
-                break;
-            case Failing::UpdateValue: {
-                // A text field holding an expression meant for an integer column is not sent.
-                DataSet czy;
-                czy.setFields({FieldDef{QStringLiteral("flag")}});
-                czy.append();
-                czy.setValue(u"flag", QStringLiteral("2-1"));
-                czy.post();
-                client::UpdateFromRow(QStringLiteral("s_czy"), czy, QStringLiteral("bh='admin'"));
-                break;
-            }
-            case Failing::ParamFlag:
-                useConnection(m_loggedOut.get());
-                client::ParamFlag(3);
-                break;
-            case Failing::ParamText:
-                useConnection(m_loggedOut.get());
-                client::ParamText(37);
-                break;
+                case Failing::OpenQuery:
+                    client::OpenQuery(QStringLiteral("select * from no_such_table"), target);
+                    break;
+                case Failing::ExecSql:
+                    client::ExecSql(QStringLiteral("update no_such_table set x=1"));
+                    break;
+                case Failing::DeleteFrom:
+                    client::DeleteFrom(QStringLiteral("no_such_table where 1=1"), message);
+                    break;
+                case Failing::DeleteCheckedUsage:
+                    client::DeleteChecked(QStringLiteral("no_such_table"), QStringLiteral("1=1"),
+                                          QStringLiteral("分店"), QStringLiteral("1=1"));
+                    break;
+                case Failing::DeleteCheckedDelete:
+                    client::DeleteChecked(QStringLiteral("no_such_table"), QStringLiteral("1=1"),
+                                          QStringLiteral("分店"), QString());
+                    break;
+                case Failing::InsertOrAbandon:
+                    client::InsertFromRowOrAbandon(QStringLiteral("s_gs"), head);
+                    break;
+                case Failing::UpdateCatalogue:
+                    useConnection(m_loggedOut.get());
+                    client::UpdateFromRow(QStringLiteral("s_gs"), gs, QStringLiteral("bh='001'"));
+                    break;
+                case Failing::UpdateStatement:
+                    // Two branches with one code.
+                    m_conn->execute(QStringLiteral("my@sql@% insert into s_gs (bh, mch) values ('101', '一店')"));
+                    client::UpdateFromRow(QStringLiteral("s_gs"), gs, QStringLiteral("bh='001'"));
+                    break;
+                case Failing::UpdateValue: {
+                    // A text field holding an expression meant for an integer column is not sent.
+                    DataSet czy;
+                    czy.setFields({FieldDef{QStringLiteral("flag")}});
+                    czy.append();
+                    czy.setValue(u"flag", QStringLiteral("2-1"));
+                    czy.post();
+                    client::UpdateFromRow(QStringLiteral("s_czy"), czy, QStringLiteral("bh='admin'"));
+                    break;
+                }
+                case Failing::ParamFlag:
+                    useConnection(m_loggedOut.get());
+                    client::ParamFlag(3);
+                    break;
+                case Failing::ParamText:
+                    useConnection(m_loggedOut.get());
+                    client::ParamText(37);
+                    break;
             }
             // Nothing after the failing routine runs.
             useConnection(m_conn.get());
@@ -207,8 +217,8 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(QString, shown);
         QFETCH(bool, deleted);
-        QVERIFY(m_conn->execute(QStringLiteral("my@sql@% insert into s_gs (bh, mch, used) values ('501', '五店', %1)")
-                                    .arg(used ? 1 : 0)));
+        QVERIFY(m_conn->execute(
+            QStringLiteral("my@sql@% insert into s_gs (bh, mch, used) values ('501', '五店', %1)").arg(used ? 1 : 0)));
         client::Sysinfo().czy = admin ? QStringLiteral("admin") : QStringLiteral("op1");
 
         DialogRecorder dialogs;
@@ -233,14 +243,12 @@ private slots:
     void insertStatementText()
     {
         DataSet ds;
-        ds.setFields({FieldDef{QStringLiteral("bh"), FieldType::Text, 10},
-                      FieldDef{QStringLiteral("mch"), FieldType::Text, 20},
-                      FieldDef{QStringLiteral("used"), FieldType::Boolean},
-                      FieldDef{QStringLiteral("je"), FieldType::Decimal, 18, 2},
-                      FieldDef{QStringLiteral("rq"), FieldType::Date},
-                      FieldDef{QStringLiteral("sl"), FieldType::Integer},
-                      FieldDef{QStringLiteral("photo"), FieldType::Binary},
-                      FieldDef{QStringLiteral("bz"), FieldType::Text, 20}});
+        ds.setFields(
+            {FieldDef{QStringLiteral("bh"), FieldType::Text, 10}, FieldDef{QStringLiteral("mch"), FieldType::Text, 20},
+             FieldDef{QStringLiteral("used"), FieldType::Boolean},
+             FieldDef{QStringLiteral("je"), FieldType::Decimal, 18, 2}, FieldDef{QStringLiteral("rq"), FieldType::Date},
+             FieldDef{QStringLiteral("sl"), FieldType::Integer}, FieldDef{QStringLiteral("photo"), FieldType::Binary},
+             FieldDef{QStringLiteral("bz"), FieldType::Text, 20}});
         QVERIFY(!client::InsertStatement(QStringLiteral("t"), ds));  // no current row
         ds.append();
         ds.setValue(u"bh", QStringLiteral("a1"));
@@ -283,7 +291,8 @@ private slots:
         ds.setValue(u"extra", QStringLiteral("not a column"));
         ds.setValue(u"used", true);
         ds.post();
-        QVERIFY(common::Guarded([&] { client::UpdateFromRow(QStringLiteral("s_gs"), ds, QStringLiteral("bh='701'")); }));
+        QVERIFY(
+            common::Guarded([&] { client::UpdateFromRow(QStringLiteral("s_gs"), ds, QStringLiteral("bh='701'")); }));
         QVERIFY(dialogs.requests().isEmpty());
         QCOMPARE(count(QStringLiteral("s_gs where bh='701' and mch='七店''新' and used=1")), 1);
     }
@@ -308,13 +317,15 @@ private slots:
         // The catalogue of s_czy as the server reports it.
         QList<client::CatalogueColumn> columns;
         DataSet catalogue;
-        QVERIFY(common::Guarded([&] { client::OpenQuery(client::ColumnCatalogueSql(QStringLiteral("s_czy")), catalogue); }));
+        QVERIFY(common::Guarded(
+            [&] { client::OpenQuery(client::ColumnCatalogueSql(QStringLiteral("s_czy")), catalogue); }));
         for (int r = 0; r < catalogue.recordCount(); ++r)
             columns.append({catalogue.text(r, 0), catalogue.value(r, 1).toInt()});
         QVERIFY(columns.size() > 10);
         columns.append({QStringLiteral("PHOTO"), 34});
-        QCOMPARE(*client::UpdateStatement(QStringLiteral("s_czy"), ds, columns, QStringLiteral("bh='x'")),
-                 QStringLiteral("update s_czy set bh='op''9',qdje='12.50',flag=3,birth=null,depbh='',used=1 where bh='x'"));
+        QCOMPARE(
+            *client::UpdateStatement(QStringLiteral("s_czy"), ds, columns, QStringLiteral("bh='x'")),
+            QStringLiteral("update s_czy set bh='op''9',qdje='12.50',flag=3,birth=null,depbh='',used=1 where bh='x'"));
     }
 
     void paramFlagAndText()

@@ -43,7 +43,8 @@ private slots:
             QCborMap r;
             // Opened as a query, as the windows call them, and executed: an error either way,
             // never a "0" that a caller would take for a refusal.
-            QVERIFY2(!m_conn->open(QStringLiteral("my@sql@% exec %1 '1',2").arg(entry.name), &r), qPrintable(entry.name));
+            QVERIFY2(!m_conn->open(QStringLiteral("my@sql@% exec %1 '1',2").arg(entry.name), &r),
+                     qPrintable(entry.name));
             QCOMPARE(m_conn->lastError(), expected);
             QVERIFY(!m_conn->execute(QStringLiteral("my@sql@% exec dbo.%1").arg(entry.name.toUpper())));
             QCOMPARE(m_conn->lastError(), expected);

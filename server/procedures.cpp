@@ -4,11 +4,13 @@
 #include <QHash>
 
 #include "server/database.h"
+#include "server/procedurecatalogue.h"
 
 namespace server {
 namespace {
 
-// afterwards s_system_param holds one row with that number, value and name.
+// p_system_param value, sn, name: afterwards s_system_param holds one row with that number,
+// value and name.
 QString p_system_param(Database& db, const ExecCall& call)
 {
     const QString value = Arg(call, 0);
@@ -20,6 +22,7 @@ QString p_system_param(Database& db, const ExecCall& call)
     return QStringLiteral("1");
 }
 
+// The procedures built so far, by lower-case name; every one is listed in DatabaseObjects().
 const QHash<QString, Procedure>& registry()
 {
     static const QHash<QString, Procedure> procedures{
@@ -29,6 +32,11 @@ const QHash<QString, Procedure>& registry()
 }
 
 }  // namespace
+
+QStringList BuiltProcedures()
+{
+    return registry().keys();
+}
 
 QString Arg(const ExecCall& call, int index)
 {
@@ -47,7 +55,13 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
 {
     const auto& procs = registry();
     auto it = procs.constFind(call.name.toLower());
-    if (it == procs.constEnd()) throw DbError(QStringLiteral("找不到存储过程 '%1'").arg(call.name));
+    if (it == procs.constEnd()) {
+        // A listed procedure whose work is not done yet says so rather than answering "0".
+        const CatalogueEntry* listed = FindDatabaseObject(call.name);
+        if (listed && listed->kind == ObjectKind::Procedure)
+            throw DbError(QStringLiteral("存储过程 %1 尚未提供").arg(listed->name));
+        throw DbError(QStringLiteral("找不到存储过程 '%1'").arg(call.name));
+    }
 
     QString result;
     {

@@ -28,6 +28,9 @@ using Procedure = std::function<QString(Database& db, const ExecCall& call)>;
 // everything back and answers "0". An unknown or not yet available procedure throws DbError.
 QCborMap RunProcedure(Database& db, const ExecCall& call);
 
+// Names of the procedures built so far (lower case).
+QStringList BuiltProcedures();
+
 // The argument at `index` (empty when missing); an integer argument, refusing anything else.
 QString Arg(const ExecCall& call, int index);
 qint64 IntArg(const ExecCall& call, int index);

@@ -5,6 +5,10 @@ INSERT INTO s_gs (bh, mch) VALUES ('001', '总公司');
 
 INSERT INTO s_czy (bh, mch, zjm, gsbh, flag, mm) VALUES ('admin', '系统管理员', 'adminXTGLY', '001', 1, '');
 
+-- Every numbered parameter with its default. Row 1 exists only while IC card management is
+-- on (its value is the scrambled card password), so a new database has row 2 instead: off.
+-- Rows 14 and 15 (cash drawer, customer display) are kept in Config.ini by the settings window;
+-- their rows stay for the windows that read the whole table.
 INSERT INTO s_system_param (sn, paramvalue, remark) VALUES
   (-2, '', ''),
   (2, '', '启用IC卡管理'),

@@ -1,0 +1,64 @@
+#include "server/procedurecatalogue.h"
+
+namespace server {
+
+const QList<CatalogueEntry>& DatabaseObjects()
+{
+    using K = ObjectKind;
+    static const QList<CatalogueEntry> objects{
+        // Procedures: each answers one row with the column `result`, "0" for failure.
+        {QStringLiteral("p_system_param"), K::Procedure, QStringLiteral("built: procedures.cpp")},
+        {QStringLiteral("p_save_jzh"), K::Procedure, QStringLiteral("checkout posting")},
+        {QStringLiteral("p_save_th_lp"), K::Procedure, QStringLiteral("gift exchange")},
+        {QStringLiteral("p_save_jbgl"), K::Procedure, QStringLiteral("shift handover")},
+        {QStringLiteral("p_card_bf"), K::Procedure, QStringLiteral("card services: reissue")},
+        {QStringLiteral("p_card_gh"), K::Procedure, QStringLiteral("card services: transfer")},
+        {QStringLiteral("p_card_ys"), K::Procedure, QStringLiteral("card services: extension")},
+        {QStringLiteral("p_cl_qj"), K::Procedure, QStringLiteral("card services: leave")},
+        {QStringLiteral("p_jxc_save_cgd"), K::Procedure, QStringLiteral("stock documents: purchase")},
+        {QStringLiteral("p_jxc_save_cgthd"), K::Procedure, QStringLiteral("stock documents: purchase return")},
+        {QStringLiteral("p_jxc_save_xsthd"), K::Procedure, QStringLiteral("stock documents: sales return")},
+        {QStringLiteral("p_jxc_save_dbd"), K::Procedure, QStringLiteral("stock documents: transfer")},
+        {QStringLiteral("p_jxc_save_pdd"), K::Procedure, QStringLiteral("stock documents: stocktaking")},
+        {QStringLiteral("p_crt_gz_table"), K::Procedure, QStringLiteral("catalogue editors: custom member fields")},
+        {QStringLiteral("p_crt_hy_gzk"), K::Procedure, QStringLiteral("catalogue editors: member follow-up")},
+        {QStringLiteral("p_del_zd"), K::Procedure, QStringLiteral("catalogue editors: custom member fields")},
+        {QStringLiteral("p_del_gzk"), K::Procedure, QStringLiteral("catalogue editors: member follow-up")},
+        {QStringLiteral("p_xfhz"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_xjhzb"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_sp_khlx_hz"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_sp_khlx_zhz"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_tch_Card"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_tch_sp"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_b_sptch"), K::Procedure, QStringLiteral("member and sales reports")},
+        {QStringLiteral("p_jxc_spml"), K::Procedure, QStringLiteral("stock reports")},
+        {QStringLiteral("p_del_Data"), K::Procedure, QStringLiteral("data management")},
+        {QStringLiteral("StopLogin"), K::Procedure, QStringLiteral("database detach")},
+        // Function: start of the business day holding a time.
+        {QStringLiteral("getgshrq"), K::Function, QStringLiteral("built: SQL compatibility layer (sql/compat.cpp)")},
+        // Views: created by the work that first reads them.
+        {QStringLiteral("V_card_gl"), K::View, QStringLiteral("card issue and card register")},
+        {QStringLiteral("v_hy_ren"), K::View, QStringLiteral("member records")},
+        {QStringLiteral("v_s_goods"), K::View, QStringLiteral("goods catalogue")},
+        {QStringLiteral("v_s_czy"), K::View, QStringLiteral("staff and operators")},
+        {QStringLiteral("v_s_dep"), K::View, QStringLiteral("catalogue editors: departments")},
+        {QStringLiteral("V_sk_spxc"), K::View, QStringLiteral("limited-count goods")},
+        {QStringLiteral("V_sk_spxs"), K::View, QStringLiteral("limited-time goods")},
+        {QStringLiteral("v_dzqb_sp"), K::View, QStringLiteral("recharge and stored-value wallet")},
+        {QStringLiteral("v_jxc_cgd"), K::View, QStringLiteral("stock documents: purchase")},
+        {QStringLiteral("v_jxc_cgthd"), K::View, QStringLiteral("stock documents: purchase return")},
+        {QStringLiteral("v_jxc_xsthd"), K::View, QStringLiteral("stock documents: sales return")},
+        {QStringLiteral("v_jxc_dbd"), K::View, QStringLiteral("stock documents: transfer")},
+        {QStringLiteral("v_jxc_pdd"), K::View, QStringLiteral("stock documents: stocktaking")},
+    };
+    return objects;
+}
+
+const CatalogueEntry* FindDatabaseObject(const QString& name)
+{
+    for (const CatalogueEntry& e : DatabaseObjects())
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0) return &e;
+    return nullptr;
+}
+
+}  // namespace server

@@ -1,5 +1,7 @@
 #include "client/core/inputhelpers.h"
 
+#include "common/computer.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -182,7 +184,7 @@ void InfoBox(const QString& text)
 
 QString ComputerName()
 {
-    return QSysInfo::machineHostName();
+    return common::ComputerName();
 }
 
 bool DateFieldAcceptable(const QString& text)

@@ -211,10 +211,16 @@ FieldDef FieldOfDeclaredType(const QString& name, const QString& declaredType)
         static const QRegularExpression re(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"));
         const auto m = re.match(lower);
         f.size = m.hasMatch() ? m.captured(1).toInt() : 18;
-        f.scale = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : lower.contains(QLatin1String("money")) ? 4 : 0;
+        f.scale = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : 0;
         f.scale = std::clamp(f.scale, 0, common::Money::kDecimals);
         break;
     }
+    case 60:
+    case 122:
+        f.type = FieldType::Decimal;
+        f.size = 19;
+        f.scale = 4;
+        break;
     case 104: f.type = FieldType::Boolean; break;
     case 62: f.type = FieldType::Float; break;
     case 34: f.type = FieldType::Binary; break;

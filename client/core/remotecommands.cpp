@@ -43,10 +43,6 @@ bool asFlag(const QVariant& v)
     return v.toLongLong() != 0;
 }
 
-bool execute(const QString& sql)
-{
-    return SocketCon().execute(CommandText(sql));
-}
 
 // A field's value for an INSERT; nothing when it cannot be written.
 std::optional<QString> insertValue(const common::FieldDef& field, const QVariant& v)
@@ -90,18 +86,29 @@ std::optional<QString> updateValue(const common::FieldDef& field, const QVariant
 
 std::optional<QList<CatalogueColumn>> readCatalogue(const QString& table)
 {
-    common::DataSet catalogue;
-    if (!TryOpenQuery(ColumnCatalogueSql(table), catalogue)) return std::nullopt;
-    const int nameCol = catalogue.fieldIndex(u"name");
-    const int xtypeCol = catalogue.fieldIndex(u"xtype");
-    if (nameCol < 0 || xtypeCol < 0) return std::nullopt;
-    QList<CatalogueColumn> columns;
-    for (int r = 0; r < catalogue.recordCount(); ++r)
-        columns.append({catalogue.value(r, nameCol).toString(), catalogue.value(r, xtypeCol).toInt()});
-    return columns;
+    return TryReadCatalogue(ColumnCatalogueSql(table));
 }
 
 }  // namespace
+
+std::optional<QList<CatalogueColumn>> TryReadCatalogue(const QString& catalogueSql)
+{
+    common::DataSet catalogue;
+    if (!TryOpenQuery(catalogueSql, catalogue)) return std::nullopt;
+    const int nameCol = catalogue.fieldIndex(u"name");
+    const int xtypeCol = catalogue.fieldIndex(u"xtype");
+    const int lengthCol = catalogue.fieldIndex(u"length");
+    const int nullCol = catalogue.fieldIndex(u"isnullable");
+    if (nameCol < 0 || xtypeCol < 0) return std::nullopt;
+    QList<CatalogueColumn> columns;
+    for (int r = 0; r < catalogue.recordCount(); ++r) {
+        CatalogueColumn c{catalogue.value(r, nameCol).toString(), catalogue.value(r, xtypeCol).toInt()};
+        if (lengthCol >= 0) c.length = catalogue.value(r, lengthCol).toInt();
+        if (nullCol >= 0) c.nullable = catalogue.value(r, nullCol).toInt() != 0;
+        columns.append(c);
+    }
+    return columns;
+}
 
 QString CommandText(const QString& sql)
 {
@@ -120,9 +127,14 @@ void OpenQuery(const QString& sql, common::DataSet& target)
     if (!TryOpenQuery(sql, target)) common::AbandonWith(kOpenFailed);
 }
 
+bool TryExecSql(const QString& sql)
+{
+    return SocketCon().execute(CommandText(sql));
+}
+
 void ExecSql(const QString& sql)
 {
-    if (!execute(sql)) common::AbandonWith(kExecFailed);
+    if (!TryExecSql(sql)) common::AbandonWith(kExecFailed);
 }
 
 int CountWhere(const QString& table, const QString& condition)
@@ -138,7 +150,7 @@ int CountWhere(const QString& table, const QString& condition)
 
 bool DeleteFrom(const QString& tableAndCondition, const QString& errorText)
 {
-    if (!execute(QStringLiteral("delete from ") + tableAndCondition)) common::AbandonWith(errorText);
+    if (!TryExecSql(QStringLiteral("delete from ") + tableAndCondition)) common::AbandonWith(errorText);
     return true;
 }
 
@@ -167,7 +179,7 @@ bool DeleteChecked(const QString& table, const QString& condition, const QString
     }
     if (!common::Dialogs::askOkCancel(question, QStringLiteral("提示"), common::DialogIcon::Question)) return false;
 
-    if (!execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition))
+    if (!TryExecSql(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition))
         common::AbandonWith(kDeleteFailed);
     return true;
 }
@@ -192,7 +204,7 @@ std::optional<QString> InsertStatement(const QString& table, const common::DataS
 bool InsertFromRow(const QString& table, const common::DataSet& row)
 {
     const auto statement = InsertStatement(table, row);
-    if (!statement || !execute(*statement)) {
+    if (!statement || !TryExecSql(*statement)) {
         common::Dialogs::message(kSaveFailed);
         return true;
     }
@@ -236,7 +248,7 @@ void UpdateFromRow(const QString& table, const common::DataSet& row, const QStri
     const auto columns = readCatalogue(table);
     if (!columns) common::AbandonWith(kCatalogueFailed);
     const auto statement = UpdateStatement(table, row, *columns, condition);
-    if (!statement || !execute(*statement)) common::AbandonWith(kSaveFailed);
+    if (!statement || !TryExecSql(*statement)) common::AbandonWith(kSaveFailed);
 }
 
 }  // namespace client

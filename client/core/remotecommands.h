@@ -54,6 +54,8 @@ void UpdateFromRow(const QString& table, const common::DataSet& row, const QStri
 
 // Opens "my@sql@% " + sql into `target`; false when the server refused or the answer was bad.
 bool TryOpenQuery(const QString& sql, common::DataSet& target);
+// Executes "my@sql@% " + sql; false when the server refused it.
+bool TryExecSql(const QString& sql);
 
 // --- The statements, computed without the server
 
@@ -67,11 +69,16 @@ std::optional<QString> InsertStatement(const QString& table, const common::DataS
 struct CatalogueColumn {
     QString name;
     int xtype = 0;  // 56 integer, 61 date-time, 106 decimal, other numbers for the rest
+    int length = 0;        // bytes
+    bool nullable = true;  // isnullable
 };
 inline constexpr int kXtypeInteger = 56;
 
 // The catalogue query for `table`.
 QString ColumnCatalogueSql(const QString& table);
+// Reads a catalogue query's rows (`name`, `xtype`, and `length`, `isnullable` when selected);
+// nothing when the query fails. No message.
+std::optional<QList<CatalogueColumn>> TryReadCatalogue(const QString& catalogueSql);
 
 // "update <table> set <assignments> where <condition>" from the current row: the fields that
 // are columns (names compared without regard to case), in data-set order; booleans =1 / =0,

@@ -148,7 +148,9 @@ int CatalogueXtype(const QString& declaredType)
     const QString b = parseType(declaredType).base;
     if (isOneOf(b, {"int", "integer", "smallint", "tinyint", "bigint"})) return 56;
     if (isOneOf(b, {"datetime", "date", "smalldatetime", "datetime2", "time"})) return 61;
-    if (isOneOf(b, {"decimal", "numeric", "money", "smallmoney"})) return 106;
+    if (isOneOf(b, {"decimal", "numeric"})) return 106;
+    if (b == QLatin1String("money")) return 60;
+    if (b == QLatin1String("smallmoney")) return 122;
     if (isOneOf(b, {"bit", "boolean"})) return 104;
     if (isOneOf(b, {"float", "real", "double"})) return 62;
     if (isOneOf(b, {"char", "nchar"})) return 175;
@@ -169,7 +171,9 @@ int CatalogueLength(const QString& declaredType)
         return p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
     }
     case 104: return 1;
-    case 62: return 8;
+    case 62:
+    case 60: return 8;
+    case 122: return 4;
     case 35:
     case 34: return 16;
     default: break;

@@ -23,7 +23,7 @@ QString TranslateSql(const QString& text);
 QString BusinessDayStart(const QString& dateTimeText);
 
 // Catalogue numbers of a declared column type: `xtype` (56 integer, 61 date-time, 106 decimal,
-// 104 bit, 62 float, 167 varchar, 175 char, 35 text, 34 image) and `length` in bytes.
+// 60 money, 104 bit, 62 float, 167 varchar, 175 char, 35 text, 34 image) and `length` in bytes.
 int CatalogueXtype(const QString& declaredType);
 int CatalogueLength(const QString& declaredType);
 

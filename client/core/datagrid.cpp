@@ -140,6 +140,13 @@ void DataGrid::setFooterSum(const QString& field, bool on)
     m_footer->update();
 }
 
+void DataGrid::setFieldHidden(const QString& field, bool hidden)
+{
+    m_hiddenFields.removeAll(field);
+    if (hidden) m_hiddenFields.append(field);
+    applyColumns();
+}
+
 void DataGrid::setFooterVisible(bool visible)
 {
     m_footer->setVisible(visible);
@@ -151,7 +158,7 @@ void DataGrid::applyColumns()
     QHeaderView* header = m_view->horizontalHeader();
     const int fields = m_dataSet->fieldCount();
     if (m_columns.isEmpty()) {
-        for (int i = 0; i < fields; ++i) header->showSection(i);
+        for (int i = 0; i < fields; ++i) header->setSectionHidden(i, m_hiddenFields.contains(m_dataSet->fields().at(i).name));
         return;
     }
     for (int i = 0; i < fields; ++i) header->hideSection(i);
@@ -160,7 +167,7 @@ void DataGrid::applyColumns()
         const int logical = m_dataSet->fieldIndex(c.field);
         if (logical < 0) continue;
         m_model->setCaption(c.field, c.caption);
-        header->showSection(logical);
+        header->setSectionHidden(logical, m_hiddenFields.contains(c.field));
         header->moveSection(header->visualIndex(logical), visual++);
         header->resizeSection(logical, c.width);
     }

@@ -34,6 +34,9 @@ public:
     // Appends a column showing `field` under `caption` with `width` pixels. Without any added
     // column the grid shows every field under its name.
     void addColumn(const QString& caption, const QString& field, int width);
+    // Hides or shows the column of `field` (kept across reloads).
+    void setFieldHidden(const QString& field, bool hidden);
+    bool isFieldHidden(const QString& field) const { return m_hiddenFields.contains(field); }
     // The footer of `field` shows the sum of the column.
     void setFooterSum(const QString& field, bool on = true);
     void setFooterVisible(bool visible);
@@ -69,6 +72,7 @@ private:
     GridFooter* m_footer;
     QList<Column> m_columns;
     QStringList m_sumFields;
+    QStringList m_hiddenFields;
 };
 
 // The first day of the month of `date`.

@@ -56,3 +56,8 @@ INSERT INTO s_system_param (sn, paramvalue, remark) VALUES
   (44, '照片一', '跟踪服务效果照片'),
   (45, '照片二', '跟踪服务效果照片'),
   (46, '照片三', '跟踪服务效果照片');
+
+INSERT INTO s_cs_zhi (bh, mch) VALUES
+  (1, '汉'),
+  (2, '身份证'), (2, '军人证'), (2, '学生证'), (2, '驾驶证'),
+  (3, '个'), (3, '瓶');

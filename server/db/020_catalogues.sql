@@ -1,0 +1,115 @@
+-- Catalogues: goods categories, card types, departments, suppliers, value lists, goods and
+-- gift goods, and the custom member-field definitions.
+
+CREATE TABLE s_goods_type (
+  bh   varchar(10) NOT NULL PRIMARY KEY,
+  mch  varchar(30) NOT NULL DEFAULT '',
+  used bit         NOT NULL DEFAULT 0
+);
+
+-- Card types: discount rate (1 = none), points a member needs, points rule amount, commission.
+CREATE TABLE s_card_type (
+  mch  varchar(20)   NOT NULL PRIMARY KEY,
+  zhl  decimal(18,2) NOT NULL DEFAULT 1,
+  jf   decimal(18,2) NOT NULL DEFAULT 0,
+  jfje decimal(18,2) NOT NULL DEFAULT 0,
+  tch  decimal(18,2) NOT NULL DEFAULT 0,
+  used bit           NOT NULL DEFAULT 0
+);
+
+CREATE TABLE s_dep (
+  bh   varchar(10) NOT NULL PRIMARY KEY,
+  mch  varchar(30) NOT NULL DEFAULT '',
+  gsbh varchar(10) NULL,
+  used bit         NOT NULL DEFAULT 0
+);
+
+CREATE TABLE s_jxc_gys (
+  bh   varchar(10)  NOT NULL PRIMARY KEY,
+  mch  varchar(50)  NOT NULL DEFAULT '',
+  lxr  varchar(20)  NULL,
+  tel  varchar(50)  NULL,
+  dzh  varchar(100) NULL,
+  used bit          NOT NULL DEFAULT 0
+);
+
+-- Value lists of free-entry lists: 1 ethnic groups, 2 document types, 3 goods units.
+CREATE TABLE s_cs_zhi (
+  bh  int         NOT NULL,
+  mch varchar(20) NOT NULL,
+  PRIMARY KEY (bh, mch)
+);
+
+CREATE TABLE s_goods (
+  bh      varchar(20)   NOT NULL PRIMARY KEY,
+  mch     varchar(50)   NOT NULL DEFAULT '',
+  lbbh    varchar(10)   NULL,
+  dw      varchar(10)   NULL,
+  dj      decimal(18,2) NOT NULL DEFAULT 0,
+  jj      decimal(18,2) NOT NULL DEFAULT 0,
+  zhl     decimal(18,2) NOT NULL DEFAULT 0,
+  zjm     varchar(80)   NULL,
+  tm      varchar(30)   NULL,
+  flag    int           NOT NULL DEFAULT 1,
+  tmflag  int           NOT NULL DEFAULT 1,
+  jf      decimal(18,2) NOT NULL DEFAULT 0,
+  tch     decimal(18,2) NOT NULL DEFAULT 0,
+  tchflag int           NOT NULL DEFAULT 0,
+  used    bit           NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_s_goods_zjm ON s_goods (zjm);
+CREATE INDEX ix_s_goods_tm ON s_goods (tm);
+
+CREATE TABLE s_lp_goods (
+  bh   varchar(20)   NOT NULL PRIMARY KEY,
+  mch  varchar(50)   NOT NULL DEFAULT '',
+  jf   decimal(18,2) NOT NULL DEFAULT 0,
+  zjm  varchar(80)   NULL,
+  used bit           NOT NULL DEFAULT 0
+);
+
+-- Custom member fields and follow-up service items (applied to the member tables by procedures).
+CREATE TABLE s_zdy_xm (
+  mch      varchar(30) NOT NULL PRIMARY KEY,
+  oldmch   varchar(30) NULL,
+  editflag int         NOT NULL DEFAULT 0,
+  cjflag   int         NOT NULL DEFAULT 0,
+  zoldmch  varchar(30) NULL
+);
+CREATE TABLE s_zdy_hy_gzk (
+  mch      varchar(30) NOT NULL PRIMARY KEY,
+  oldmch   varchar(30) NULL,
+  editflag int         NOT NULL DEFAULT 0,
+  cjflag   int         NOT NULL DEFAULT 0,
+  zoldmch  varchar(30) NULL
+);
+
+CREATE VIEW v_s_goods AS
+  SELECT g.*, g.lbbh || '-' || ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), '') AS lbbhmch
+  FROM s_goods g;
+CREATE VIEW v_s_dep AS
+  SELECT d.*, d.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = d.gsbh), '') AS gsbhmch
+  FROM s_dep d;
+CREATE VIEW v_s_czy AS
+  SELECT c.*,
+         c.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = c.gsbh), '') AS gsbhmch,
+         c.depbh || '-' || ifnull((SELECT d.mch FROM s_dep d WHERE d.bh = c.depbh), '') AS depbhmch
+  FROM s_czy c;
+
+-- A row is "used" once another row refers to it; only then may deleting it need care.
+CREATE TRIGGER tr_s_goods_used_type AFTER INSERT ON s_goods WHEN new.lbbh IS NOT NULL
+BEGIN UPDATE s_goods_type SET used = 1 WHERE bh = new.lbbh AND used = 0; END;
+CREATE TRIGGER tr_s_goods_used_type_upd AFTER UPDATE OF lbbh ON s_goods WHEN new.lbbh IS NOT NULL
+BEGIN UPDATE s_goods_type SET used = 1 WHERE bh = new.lbbh AND used = 0; END;
+CREATE TRIGGER tr_s_dep_used_gs AFTER INSERT ON s_dep WHEN new.gsbh IS NOT NULL
+BEGIN UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0; END;
+CREATE TRIGGER tr_s_czy_used AFTER INSERT ON s_czy
+BEGIN
+  UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0;
+  UPDATE s_dep SET used = 1 WHERE bh = new.depbh AND used = 0;
+END;
+CREATE TRIGGER tr_s_czy_used_upd AFTER UPDATE OF gsbh, depbh ON s_czy
+BEGIN
+  UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0;
+  UPDATE s_dep SET used = 1 WHERE bh = new.depbh AND used = 0;
+END;

@@ -122,6 +122,11 @@ const char kStyle[] = R"(
 #menu_Panel QToolButton { color: #1d3f66; font-size: 14px; padding: 4px 14px; border: none; border-radius: 3px; }
 #menu_Panel QToolButton:hover, #menu_Panel QToolButton:pressed { background: #c4d8ef; }
 #menu_Panel QToolButton::menu-indicator { subcontrol-position: right center; }
+QMenu { background: white; border: 1px solid #b9cbe0; padding: 4px 0; }
+QMenu::item { padding: 5px 28px 5px 22px; color: #243b55; }
+QMenu::item:selected { background: #2f6fb5; color: white; }
+QMenu::item:disabled { color: #b0b7c0; background: transparent; }
+QMenu::separator { height: 1px; background: #e1e8f0; margin: 4px 10px; }
 #section_Panel { background: #eaf0f7; border-right: 1px solid #c8d6e6; }
 #section_Panel QToolButton { text-align: left; font-size: 14px; color: #1d3f66; padding: 6px 8px;
                              border: none; border-radius: 4px; }

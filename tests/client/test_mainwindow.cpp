@@ -12,6 +12,9 @@
 #include <QToolButton>
 
 #include "client/core/datamodule.h"
+#include "client/core/localkeys.h"
+#include "client/core/localsettings.h"
+#include "client/core/mainhooks.h"
 #include "client/core/mainicons.h"
 #include "client/core/mainmenu.h"
 #include "client/core/mainwindow.h"
@@ -81,11 +84,14 @@ private slots:
                 "('c0', '无权限', '001', 1, ''), ('c1', '可发卡', '001', 1, ''), ('c2', '怪权限', '001', 1, ''),"
                 " ('c3', '收银员', '001', 1, ''), ('c4', '上传员', '001', 1, '')"));
         QVERIFY(
-            sql("insert into s_czy_qx (bh, mch) values ('c1', '增加'), ('c2', '不存在的功能'), ('c2', ' 消费结帐'),"
+            sql("insert into s_czy_qx (bh, mch) values ('c1', '增加'), ('c1', '短信服务'), ('c2', '不存在的功能'), "
+                "('c2', ' 消费结帐'),"
                 " ('c3', '消费结帐'), ('c3', '充值明细表'), ('c3', '售卡提成表'), ('c3', '会  员  卡'),"
                 " ('c3', '增加'), ('c3', '快速通道'), ('c4', '上传文件')"));
         for (const QString& name : allEntries()) registerStandIn(name);
         registerStandIn(QString::fromUtf8(client::windownames::kBackup));
+        registerStandIn(QString::fromUtf8(client::windownames::kSmsSettings));
+        registerStandIn(QString::fromUtf8(client::windownames::kStartupReminder));
     }
 
     void init()
@@ -368,12 +374,105 @@ private slots:
         QCOMPARE(g_opened, opened + QStringList{QStringLiteral("下载文件")});
     }
 
-    void smsNotInUse()
+    void smsSettingsButton_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("loggedIn");  // dxfwqdl
+        QTest::addColumn<QString>("server");    // dxfwqmch
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("opens");
+        const QStringList notInUse{QStringLiteral("对不起，您的短信模块尚未开通，暂时无法使用！")};
+        QTest::newRow("never logged in") << "admin"
+                                         << ""
+                                         << "sms.local" << notInUse << false;
+        QTest::newRow("no server") << "admin"
+                                   << "1"
+                                   << "" << notInUse << false;
+        QTest::newRow("admin") << "admin"
+                               << "1"
+                               << "sms.local" << QStringList{} << true;
+        QTest::newRow("operator without 短信服务")
+            << "c3"
+            << "1"
+            << "sms.local" << QStringList{QStringLiteral("你无权操作该模块")} << false;
+        QTest::newRow("operator with 短信服务") << "c1"
+                                                << "1"
+                                                << "sms.local" << QStringList{} << true;
+    }
+    void smsSettingsButton()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, loggedIn);
+        QFETCH(QString, server);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, opens);
+        DialogRecorder dialogs;
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kDxfwqdl), loggedIn);
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kDxfwqmch), server);
+        auto window = openWindow(code);
+        window->findChild<QToolButton*>(QStringLiteral("dx_Button"))->click();
+        QCOMPARE(dialogs.texts(), messages);
+        QCOMPARE(g_opened, opens ? QStringList{QString::fromUtf8(client::windownames::kSmsSettings)} : QStringList{});
+        QCOMPARE(window->currentSection(), opens ? QStringLiteral("xtgl") : QStringLiteral("qtgl"));
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kDxfwqdl), QString());
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kDxfwqmch), QString());
+    }
+
+    void startupReminderOnFirstActivation_data()
+    {
+        QTest::addColumn<QString>("setting");  // rshtxbs
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("other text") << "1" << false;
+    }
+    void startupReminderOnFirstActivation()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, opens);
+        DialogRecorder dialogs;
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kRshtxbs), setting);
+        const QString reminder = QString::fromUtf8(client::windownames::kStartupReminder);
+        auto window = openWindow(QStringLiteral("admin"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::qWait(50);
+        QCOMPARE(g_opened, opens ? QStringList{reminder} : QStringList{});
+        // Once per run: activating the window again opens nothing more.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::qWait(50);
+        QCOMPARE(g_opened, opens ? QStringList{reminder} : QStringList{});
+        client::WriteLocal(QString::fromLatin1(client::localkeys::kRshtxbs), QString());
+    }
+
+    void creationHooksSeeTheWindow()
     {
         DialogRecorder dialogs;
+        QStringList seen;
+        client::AddCreationHook([&](client::Tfrm_main& window) { seen << window.objectName(); });
+        client::AddCreationHook(
+            [](client::Tfrm_main&) { common::AbandonWith(QStringLiteral("短信服务器登录失败: x")); });
+        client::AddCreationHook([&](client::Tfrm_main&) { seen << QStringLiteral("after"); });
         auto window = openWindow(QStringLiteral("admin"));
-        window->findChild<QToolButton*>(QStringLiteral("dx_Button"))->click();
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("对不起，您的短信模块尚未开通，暂时无法使用！")});
+        client::ClearCreationHooks();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Tfrm_main"), QStringLiteral("after")}));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("短信服务器登录失败: x")});
+        QVERIFY(window->isVisible());
+    }
+
+    void rightClickOnTheTitleAsksToLeave()
+    {
+        DialogRecorder dialogs;
+        auto window = openWindow(QStringLiteral("c0"));
+        dialogs.queueAnswer(false);
+        QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("title_Image")), Qt::RightButton);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("确定要退出吗？")});
+        QVERIFY(window->isVisible());
     }
 
     void titleBarButtons()

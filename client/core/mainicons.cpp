@@ -318,7 +318,8 @@ QPixmap TilePicture(const QString& name, const QColor& color, int size)
     const qreal margin = size * 0.04;
     p.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size * 0.2, size * 0.2);
     p.translate(size * 0.12, size * 0.12);
-    drawGlyph(p, name, size * 0.76);
+    // Small tiles get a heavier line so the drawing stays legible.
+    drawGlyph(p, name, size * 0.76, qBound(1.0, 48.0 / size, 1.6));
     return pixmap;
 }
 

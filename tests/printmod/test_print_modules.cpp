@@ -14,6 +14,7 @@
 
 #include "client/core/printmodule.h"
 #include "common/dialogs.h"
+#include "common/gbk.h"
 #include "common/localsettings.h"
 #include "fixtures.h"
 #include "printmod/engine/gridlayout.h"
@@ -31,7 +32,18 @@ QString PdfText(const QString& pdf, int page = 0)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // The CJK fonts share glyphs between some ideographs and radicals, so the extracted text may
+    // hold a radical ("⼊" for "入", "⻚" for "页"): compatibility forms fold the first kind, the
+    // radicals supplement has no such forms and is folded here.
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x2EDA), QStringLiteral("页"));
+    return text;
+}
+
+// Whether extracted PDF text shows `expected`, both compared in compatibility form.
+bool Shows(const QString& pdfText, const QString& expected)
+{
+    return pdfText.contains(expected.normalized(QString::NormalizationForm_KC));
 }
 
 int PdfPages(const QString& pdf)
@@ -181,19 +193,19 @@ void TestPrintModules::gridPrintsToPdf()
     SetTarnwell("dyprinter", pdf);
     GridCall grid(45);
     QCOMPARE(client::CallPrintModule("printmod", "Showdy", &grid.call), client::PrintCallResult::Done);
+    Keep(pdf);
     QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('\n')));
     QCOMPARE(PdfPages(pdf), 3);
     const QString first = PdfText(pdf, 1);
-    QVERIFY2(first.contains(QStringLiteral("采购入库单")), qPrintable(first));
-    QVERIFY(first.contains(QStringLiteral("供应商：华联")));
-    QVERIFY(first.contains(QStringLiteral("255.2")));
-    QVERIFY(first.contains(QStringLiteral("第1页/共3页")));
-    QVERIFY(!first.contains(QStringLiteral("隐藏")));
+    QVERIFY2(Shows(first, QStringLiteral("采购入库单")), qPrintable(first));
+    QVERIFY(Shows(first, QStringLiteral("供应商：华联")));
+    QVERIFY(Shows(first, QStringLiteral("255.2")));
+    QVERIFY2(Shows(first, QStringLiteral("第1页/共3页")), qPrintable(first));
+    QVERIFY(!Shows(first, QStringLiteral("隐藏")));
     const QString last = PdfText(pdf, 3);
-    QVERIFY(last.contains(QStringLiteral("1039.5")));
-    QVERIFY(last.contains(QStringLiteral("45.10")));
+    QVERIFY(Shows(last, QStringLiteral("1039.5")));
+    QVERIFY(Shows(last, QStringLiteral("45.10")));
     QVERIFY(Loaded("printmod"));
-    Keep(pdf);
 }
 
 void TestPrintModules::emptyGridIsRefused()
@@ -215,15 +227,15 @@ void TestPrintModules::receiptPrintsToPdf()
     common::WriteLocal("fdmch", QStringLiteral("沃莫美容店"));
     ReceiptCall receipt(SmallReceipt(QString()));
     QCOMPARE(client::CallPrintModule("printmod_pos", "Showdy_pos", &receipt.call), client::PrintCallResult::Done);
+    Keep(pdf);
     QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('\n')));
     QCOMPARE(PdfPages(pdf), 1);
     const QString text = PdfText(pdf);
     for (const QString& expected : {QStringLiteral("沃莫美容店"), QStringLiteral("欢迎光临"), QStringLiteral("按摩"),
                                     QStringLiteral("现金:110"), QStringLiteral("剩余次数：3"), QStringLiteral("谢谢惠顾"),
                                     QStringLiteral("沃莫软件")})
-        QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
-    QVERIFY(!text.contains(QStringLiteral("储值")));
-    Keep(pdf);
+        QVERIFY2(Shows(text, expected), qPrintable(expected + "\n" + text));
+    QVERIFY(!Shows(text, QStringLiteral("储值")));
 }
 
 void TestPrintModules::receiptGoesToDevice()
@@ -299,10 +311,11 @@ void TestPrintModules::voucherPrintsToPdf()
     }
     voucher.labels[12] = "交班票据";
     QCOMPARE(client::CallPrintModule("printmod_jbgl", "Showdy_jbgl", &voucher), client::PrintCallResult::Done);
+    Keep(pdf);
     const QString text = PdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("交班票据")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("现金收入：520.50")));
-    QVERIFY(text.contains(QStringLiteral("日期：")));
+    QVERIFY2(Shows(text, QStringLiteral("交班票据")), qPrintable(text));
+    QVERIFY(Shows(text, QStringLiteral("现金收入：520.50")));
+    QVERIFY(Shows(text, QStringLiteral("日期：")));
 }
 
 void TestPrintModules::labelsPrintToPdf()
@@ -322,12 +335,12 @@ void TestPrintModules::labelsPrintToPdf()
     call.fields[1] = "mch";
     call.fields[2] = "dj";
     QCOMPARE(client::CallPrintModule("printmod_tm", "Showdy_photo", &call), client::PrintCallResult::Done);
+    Keep(pdf);
     QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('\n')));
     QCOMPARE(PdfPages(pdf), 2);
     const QString second = PdfText(pdf, 2);
-    QVERIFY2(second.contains(QStringLiteral("6900010")), qPrintable(second));
-    QVERIFY(!second.contains(QStringLiteral("6900006")));
-    Keep(pdf);
+    QVERIFY2(Shows(second, QStringLiteral("6900010")), qPrintable(second));
+    QVERIFY(!Shows(second, QStringLiteral("6900006")));
 }
 
 void TestPrintModules::labelOutsideCode39IsRefused()

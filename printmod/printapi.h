@@ -70,13 +70,13 @@ typedef struct VmGridCall {
 // Showdy_pos, Showdyyl_pos (printmod_pos) and Showdy_pos_td, Showdyyl_pos_td (printmod_pos_td).
 typedef struct VmReceiptCall {
     VmPrintHeader header;
-    const VmPrintTable* titles;     // field mch
-    const VmPrintTable* columns;    // fields zd, mch, wd
-    const VmPrintTable* lines;      // fields named by the columns' zd
-    const VmPrintTable* tail;       // fields zd, mch
-    const VmPrintTable* saleHeader; // one row with the fields named by the tail items' zd
-    const VmPrintTable* footer;     // field mch
-    const char* text;               // remaining-count text, or the reprinting operator's name
+    const VmPrintTable* titles;      // field mch
+    const VmPrintTable* columns;     // fields zd, mch, wd
+    const VmPrintTable* lines;       // fields named by the columns' zd
+    const VmPrintTable* tail;        // fields zd, mch
+    const VmPrintTable* saleHeader;  // one row with the fields named by the tail items' zd
+    const VmPrintTable* footer;      // field mch
+    const char* text;                // remaining-count text, or the reprinting operator's name
 } VmReceiptCall;
 
 // Showdy_jbgl, Showdyyl_jbgl (printmod_jbgl): label 13 (index 12) is the title.

@@ -105,8 +105,8 @@ PrintColumns::PrintColumns(const QTableView& view, const common::DataSet& dataSe
         const char* caption = m_texts.back().constData();
         m_texts.push_back(field.toUtf8());
         const auto type = dataSet.field(c).type;
-        const bool text = type == common::FieldType::Text || type == common::FieldType::Date ||
-                          type == common::FieldType::DateTime;
+        const bool text =
+            type == common::FieldType::Text || type == common::FieldType::Date || type == common::FieldType::DateTime;
         m_columns.push_back(VmPrintColumn{view.isColumnHidden(c) ? 0 : 1, view.columnWidth(c), caption,
                                           m_texts.back().constData(), sumFields.contains(field) ? 1 : 0, text ? 1 : 0});
     }

@@ -53,8 +53,10 @@ Geometry GeometryFor(const QPaintDevice* device, double leftMm, double topMm, do
     g.topMm = topMm;
     g.scaleX = scaleX;
     g.scaleY = scaleY;
-    g.resolutionX = ChooseResolution(quillan->value(QStringLiteral("printerX")).toInt(), device ? device->logicalDpiX() : 0);
-    g.resolutionY = ChooseResolution(quillan->value(QStringLiteral("printerY")).toInt(), device ? device->logicalDpiY() : 0);
+    g.resolutionX =
+        ChooseResolution(quillan->value(QStringLiteral("printerX")).toInt(), device ? device->logicalDpiX() : 0);
+    g.resolutionY =
+        ChooseResolution(quillan->value(QStringLiteral("printerY")).toInt(), device ? device->logicalDpiY() : 0);
     return g;
 }
 

@@ -14,9 +14,9 @@ enum class Align { Left, Right, Centre };
 struct DrawStep {
     enum class Kind { Text, Line, Bars };
     Kind kind = Kind::Text;
-    QRectF rect;      // Text and Bars: the cell; Line: from topLeft to bottomRight
-    QString text;     // Text: the text; Bars: the module pattern, '1' a bar and '0' a space
-    QString family;   // Text: "宋体" or "黑体"
+    QRectF rect;     // Text and Bars: the cell; Line: from topLeft to bottomRight
+    QString text;    // Text: the text; Bars: the module pattern, '1' a bar and '0' a space
+    QString family;  // Text: "宋体" or "黑体"
     double points = 9;
     Align align = Align::Left;
     bool thick = false;  // Line: pen width 2, else 1

@@ -167,8 +167,8 @@ void Tyechxdyylform::openSettings()
     if (!m_source.editSettings || !m_source.editSettings(this)) return;
     m_zoom->setCurrentText(QStringLiteral("100"));
     if (m_source.settings().style == Style::Special && m_source.records > 1000) {
-        common::Dialogs::message(QStringLiteral("特殊打印预览时如果数据记录过多，不能完全显示！"), QStringLiteral("提示"),
-                                 common::DialogIcon::Warning);
+        common::Dialogs::message(QStringLiteral("特殊打印预览时如果数据记录过多，不能完全显示！"),
+                                 QStringLiteral("提示"), common::DialogIcon::Warning);
         return;
     }
     reload();

@@ -20,11 +20,11 @@ namespace printmod {
 // What the preview needs of a module: its pages as the preview lays them out with the stored
 // settings, the settings window, and a print run.
 struct PreviewSource {
-    std::function<PrintSettings()> settings;           // the stored settings
+    std::function<PrintSettings()> settings;  // the stored settings
     std::function<QList<Page>(const PrintSettings&)> layout;
-    std::function<bool(QWidget*)> editSettings;        // true when the settings were stored
-    std::function<void()> print;                       // a print run with the stored settings
-    int records = 0;                                   // for the "特殊打印" warning
+    std::function<bool(QWidget*)> editSettings;  // true when the settings were stored
+    std::function<void()> print;                 // a print run with the stored settings
+    int records = 0;                             // for the "特殊打印" warning
 };
 
 // "打印预览": pages painted on a white sheet, with zoom, ruler, paging, settings and print.

@@ -60,7 +60,8 @@ ReceiptContent BuildReceipt(const ReceiptJob& job)
         out.lines << line;
     };
     if (!job.shopName.isEmpty()) add(ReceiptLine::Kind::Shop, job.shopName);
-    for (int r = 0; r < job.titles.rowCount(); ++r) add(ReceiptLine::Kind::Title, job.titles.text(r, QStringLiteral("mch")));
+    for (int r = 0; r < job.titles.rowCount(); ++r)
+        add(ReceiptLine::Kind::Title, job.titles.text(r, QStringLiteral("mch")));
     add(ReceiptLine::Kind::Rule);
     ReceiptLine head;
     head.kind = ReceiptLine::Kind::Cells;
@@ -80,7 +81,8 @@ ReceiptContent BuildReceipt(const ReceiptJob& job)
         add(ReceiptLine::Kind::Text, remaining ? job.text : QStringLiteral("票据重打人员：") + job.text);
     }
     add(ReceiptLine::Kind::Gap);
-    for (int r = 0; r < job.footer.rowCount(); ++r) add(ReceiptLine::Kind::Text, job.footer.text(r, QStringLiteral("mch")));
+    for (int r = 0; r < job.footer.rowCount(); ++r)
+        add(ReceiptLine::Kind::Text, job.footer.text(r, QStringLiteral("mch")));
     add(ReceiptLine::Kind::End, kLastLine);
     return out;
 }
@@ -94,35 +96,35 @@ Page LayoutReceipt(const ReceiptContent& content, const PrintSettings& settings)
     double y = 0;
     for (const ReceiptLine& line : content.lines) {
         switch (line.kind) {
-        case ReceiptLine::Kind::Shop:
-            page.steps << DrawStep::textStep(QRectF(0, 0, W, 20), line.text, kSong, 12, Align::Centre);
-            y = 20;
-            break;
-        case ReceiptLine::Kind::Title:
-            page.steps << DrawStep::textStep(QRectF(0, y, W, kRow), line.text, kSong, 9, Align::Centre);
-            y += kRow;
-            break;
-        case ReceiptLine::Kind::Rule:
-            page.steps << DrawStep::line(QPointF(0, y + 1.0 / 7), QPointF(W, y + 1.0 / 7), false);
-            break;
-        case ReceiptLine::Kind::Cells: {
-            double x = 0;
-            for (int i = 0; i < line.cells.size(); ++i) {
-                const double w = line.widths.value(i) / 2.834;
-                page.steps << DrawStep::textStep(QRectF(x, y, w, kRow), line.cells[i], kSong, 9, Align::Left);
-                x += w;
+            case ReceiptLine::Kind::Shop:
+                page.steps << DrawStep::textStep(QRectF(0, 0, W, 20), line.text, kSong, 12, Align::Centre);
+                y = 20;
+                break;
+            case ReceiptLine::Kind::Title:
+                page.steps << DrawStep::textStep(QRectF(0, y, W, kRow), line.text, kSong, 9, Align::Centre);
+                y += kRow;
+                break;
+            case ReceiptLine::Kind::Rule:
+                page.steps << DrawStep::line(QPointF(0, y + 1.0 / 7), QPointF(W, y + 1.0 / 7), false);
+                break;
+            case ReceiptLine::Kind::Cells: {
+                double x = 0;
+                for (int i = 0; i < line.cells.size(); ++i) {
+                    const double w = line.widths.value(i) / 2.834;
+                    page.steps << DrawStep::textStep(QRectF(x, y, w, kRow), line.cells[i], kSong, 9, Align::Left);
+                    x += w;
+                }
+                y += kRow;
+                break;
             }
-            y += kRow;
-            break;
-        }
-        case ReceiptLine::Kind::Text:
-        case ReceiptLine::Kind::End:
-            page.steps << DrawStep::textStep(QRectF(0, y, W, kRow), line.text, kSong, 9, Align::Left);
-            y += kRow;
-            break;
-        case ReceiptLine::Kind::Gap:
-            y += 5;
-            break;
+            case ReceiptLine::Kind::Text:
+            case ReceiptLine::Kind::End:
+                page.steps << DrawStep::textStep(QRectF(0, y, W, kRow), line.text, kSong, 9, Align::Left);
+                y += kRow;
+                break;
+            case ReceiptLine::Kind::Gap:
+                y += 5;
+                break;
         }
     }
     page.paperLengthMm = y + 4;
@@ -152,38 +154,39 @@ QByteArray EscPosReceipt(const ReceiptContent& content, int lineBytes)
     QByteArray out = init;
     for (const ReceiptLine& line : content.lines) {
         switch (line.kind) {
-        case ReceiptLine::Kind::Shop:
-            out += centre + big + common::ToGbk(line.text) + '\n' + normal + left;
-            break;
-        case ReceiptLine::Kind::Title:
-        case ReceiptLine::Kind::End:
-            out += centre + common::ToGbk(line.text) + '\n' + left;
-            break;
-        case ReceiptLine::Kind::Rule:
-            out += QByteArray(lineBytes, '-') + '\n';
-            break;
-        case ReceiptLine::Kind::Cells: {
-            int total = 0;
-            for (int w : line.widths) total += std::max(0, w);
-            QByteArray row;
-            int used = 0;
-            for (int i = 0; i < line.cells.size(); ++i) {
-                const bool last = i == line.cells.size() - 1;
-                const int w = total > 0 ? std::max(0, line.widths.value(i)) * lineBytes / total : lineBytes / int(line.cells.size());
-                const int bytes = last ? lineBytes - used : w;
-                row += FitGbk(line.cells[i], bytes);
-                used += bytes;
+            case ReceiptLine::Kind::Shop:
+                out += centre + big + common::ToGbk(line.text) + '\n' + normal + left;
+                break;
+            case ReceiptLine::Kind::Title:
+            case ReceiptLine::Kind::End:
+                out += centre + common::ToGbk(line.text) + '\n' + left;
+                break;
+            case ReceiptLine::Kind::Rule:
+                out += QByteArray(lineBytes, '-') + '\n';
+                break;
+            case ReceiptLine::Kind::Cells: {
+                int total = 0;
+                for (int w : line.widths) total += std::max(0, w);
+                QByteArray row;
+                int used = 0;
+                for (int i = 0; i < line.cells.size(); ++i) {
+                    const bool last = i == line.cells.size() - 1;
+                    const int w = total > 0 ? std::max(0, line.widths.value(i)) * lineBytes / total
+                                            : lineBytes / int(line.cells.size());
+                    const int bytes = last ? lineBytes - used : w;
+                    row += FitGbk(line.cells[i], bytes);
+                    used += bytes;
+                }
+                while (row.endsWith(' ')) row.chop(1);
+                out += row + '\n';
+                break;
             }
-            while (row.endsWith(' ')) row.chop(1);
-            out += row + '\n';
-            break;
-        }
-        case ReceiptLine::Kind::Text:
-            out += common::ToGbk(line.text) + '\n';
-            break;
-        case ReceiptLine::Kind::Gap:
-            out += '\n';
-            break;
+            case ReceiptLine::Kind::Text:
+                out += common::ToGbk(line.text) + '\n';
+                break;
+            case ReceiptLine::Kind::Gap:
+                out += '\n';
+                break;
         }
     }
     out += QByteArray("\x1b\x64\x04\x1d\x56\x42\x00", 7);  // feed four lines, cut
@@ -216,7 +219,8 @@ Page LayoutVoucher(const QStringList& values, const QStringList& labels, const Q
     page.steps << DrawStep::textStep(QRectF(0, 0, W, 15), labels.value(12), kSong, 12, Align::Centre);
     double y = 20;
     for (int i = 0; i < 12 && !labels.value(i).isEmpty(); ++i) {
-        page.steps << DrawStep::textStep(QRectF(0, y, W, 10), labels.value(i) + values.value(i), kSong, 12, Align::Left);
+        page.steps << DrawStep::textStep(QRectF(0, y, W, 10), labels.value(i) + values.value(i), kSong, 12,
+                                         Align::Left);
         y += 10;
     }
     page.steps << DrawStep::textStep(QRectF(0, y, W, 10), QStringLiteral("日期：") + dateText, kSong, 12, Align::Left);

@@ -12,14 +12,14 @@ namespace printmod {
 
 // Everything a receipt call hands over, plus the shop name of the local settings.
 struct ReceiptJob {
-    Table titles;      // mch
-    Table columns;     // zd, mch, wd
-    Table lines;       // the fields named by the columns' zd
-    Table tail;        // zd, mch
-    Table saleHeader;  // one row: the fields named by the tail items' zd
-    Table footer;      // mch
-    QString text;      // remaining-count text or the reprinting operator
-    QString shopName;  // "vmSoft" fdmch
+    Table titles;               // mch
+    Table columns;              // zd, mch, wd
+    Table lines;                // the fields named by the columns' zd
+    Table tail;                 // zd, mch
+    Table saleHeader;           // one row: the fields named by the tail items' zd
+    Table footer;               // mch
+    QString text;               // remaining-count text or the reprinting operator
+    QString shopName;           // "vmSoft" fdmch
     bool quickChannel = false;  // printmod_pos_td: only "名称" and "金额", text always a reprint
 };
 

@@ -53,19 +53,19 @@ void RenderPage(const Page& page, QPainter& painter, const Geometry& g)
 {
     for (const DrawStep& step : page.steps) {
         switch (step.kind) {
-        case DrawStep::Kind::Line: {
-            painter.setPen(QPen(Qt::black, step.thick ? 2 : 1));
-            painter.drawLine(g.toDevice(step.rect.left(), step.rect.top()),
-                             g.toDevice(step.rect.right(), step.rect.bottom()));
-            break;
-        }
-        case DrawStep::Kind::Text:
-            painter.setPen(QPen(Qt::black, 1));
-            DrawText(step, painter, g);
-            break;
-        case DrawStep::Kind::Bars:
-            DrawBars(step, painter, g);
-            break;
+            case DrawStep::Kind::Line: {
+                painter.setPen(QPen(Qt::black, step.thick ? 2 : 1));
+                painter.drawLine(g.toDevice(step.rect.left(), step.rect.top()),
+                                 g.toDevice(step.rect.right(), step.rect.bottom()));
+                break;
+            }
+            case DrawStep::Kind::Text:
+                painter.setPen(QPen(Qt::black, 1));
+                DrawText(step, painter, g);
+                break;
+            case DrawStep::Kind::Bars:
+                DrawBars(step, painter, g);
+                break;
         }
     }
 }

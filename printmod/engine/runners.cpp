@@ -113,7 +113,8 @@ RunResult PrintReceipt(const ReceiptJob& jobIn)
     const QString device = ReceiptDevice();
     if (!device.isEmpty()) {
         QString error;
-        if (!SendToDevice(device, EscPosReceipt(content), &error)) Warn(QStringLiteral("打印失败：") + error);
+        if (!SendToDevice(device, EscPosReceipt(content, ReceiptDeviceColumns()), &error))
+            Warn(QStringLiteral("打印失败：") + error);
         return {};
     }
     const PrintSettings settings = LoadSettings(QString());

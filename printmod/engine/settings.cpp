@@ -34,12 +34,12 @@ bool IsNumber(const QString& text)
 QString StyleName(Style style)
 {
     switch (style) {
-    case Style::Special:
-        return QStringLiteral("特殊打印");
-    case Style::General:
-        return QStringLiteral("一般打印");
-    case Style::Standard:
-        break;
+        case Style::Special:
+            return QStringLiteral("特殊打印");
+        case Style::General:
+            return QStringLiteral("一般打印");
+        case Style::Standard:
+            break;
     }
     return QStringLiteral("标准打印");
 }
@@ -123,6 +123,12 @@ QString ReceiptDevice()
     return OpenKey(QString())->value(QStringLiteral("dyposdev")).toString().trimmed();
 }
 
+int ReceiptDeviceColumns()
+{
+    const int columns = OpenKey(QString())->value(QStringLiteral("dyposcols")).toInt();
+    return columns >= 16 && columns <= 96 ? columns : 32;
+}
+
 std::optional<SettingsProblem> CheckSettingsTexts(const SettingsTexts& t, bool checkRows, bool checkDocs,
                                                   const QString& docsMessage)
 {
@@ -130,17 +136,25 @@ std::optional<SettingsProblem> CheckSettingsTexts(const SettingsTexts& t, bool c
         const QString s = v.trimmed();
         return s.isEmpty() || s.toInt() == 0;
     };
-    if (!IsWhole(t.top) || !IsWhole(t.left)) return SettingsProblem{QStringLiteral("输入的页边距不合理！"), QStringLiteral("topSpinEdit")};
+    if (!IsWhole(t.top) || !IsWhole(t.left))
+        return SettingsProblem{QStringLiteral("输入的页边距不合理！"), QStringLiteral("topSpinEdit")};
     if (checkDocs && emptyOrZero(t.docs)) return SettingsProblem{docsMessage, QStringLiteral("djhshEdit")};
     if (checkRows && emptyOrZero(t.rows))
         return SettingsProblem{QStringLiteral("行数不能为零或不能为空！"), QStringLiteral("hshEdit")};
-    if (!IsNumber(t.scaleX) || !IsNumber(t.scaleY) || t.scaleX.trimmed().toDouble() <= 0 || t.scaleY.trimmed().toDouble() <= 0)
+    if (!IsNumber(t.scaleX) || !IsNumber(t.scaleY) || t.scaleX.trimmed().toDouble() <= 0 ||
+        t.scaleY.trimmed().toDouble() <= 0)
         return SettingsProblem{QStringLiteral("输入的长宽度缩放系数不合理！"), QStringLiteral("xblEdit")};
     if (t.width.trimmed().isEmpty() || t.length.trimmed().isEmpty())
         return SettingsProblem{QStringLiteral("纸张大小必须填！"), QStringLiteral("Edit_width")};
-    const auto zero = [](const QString& v) { bool ok = false; const double d = v.trimmed().toDouble(&ok); return ok && d == 0; };
-    if (zero(t.width) || zero(t.length)) return SettingsProblem{QStringLiteral("纸张不能为零！"), QStringLiteral("Edit_width")};
-    if (!IsNumber(t.width) || !IsNumber(t.length) || t.width.trimmed().toDouble() < 0 || t.length.trimmed().toDouble() < 0)
+    const auto zero = [](const QString& v) {
+        bool ok = false;
+        const double d = v.trimmed().toDouble(&ok);
+        return ok && d == 0;
+    };
+    if (zero(t.width) || zero(t.length))
+        return SettingsProblem{QStringLiteral("纸张不能为零！"), QStringLiteral("Edit_width")};
+    if (!IsNumber(t.width) || !IsNumber(t.length) || t.width.trimmed().toDouble() < 0 ||
+        t.length.trimmed().toDouble() < 0)
         return SettingsProblem{QStringLiteral("输入纸张不合理！"), QStringLiteral("Edit_width")};
     return std::nullopt;
 }

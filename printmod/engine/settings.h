@@ -52,6 +52,8 @@ void SaveSettings(const QString& key, const PrintSettings& settings);
 // device of a thermal receipt printer without a driver (empty: print through the printer).
 QString OutputPrinter();
 QString ReceiptDevice();
+// One-byte characters to a line of the receipt device (`dyposcols`, default 32: 58 mm paper).
+int ReceiptDeviceColumns();
 
 // The settings window's texts, checked before anything is stored or printed.
 struct SettingsTexts {

@@ -186,15 +186,16 @@ PrintSettings Tpublicdyfrm::settings() const
     s.lengthCm = m_length->text().trimmed().toDouble();
     s.pageRange = m_rangeEdit->text();
     s.landscape = m_landscape->isChecked();
-    if (const auto style = StyleFromName(m_style->currentText()); style && m_kind != SettingsKind::Receipt) s.style = *style;
+    if (const auto style = StyleFromName(m_style->currentText()); style && m_kind != SettingsKind::Receipt)
+        s.style = *style;
     s.serial = m_serial->isChecked();
     return s;
 }
 
 bool Tpublicdyfrm::confirm()
 {
-    const SettingsTexts texts{m_top->text(),    m_left->text(),  m_scaleX->text(), m_scaleY->text(),
-                              m_rows->text(),   m_docs->text(),  m_width->text(),  m_length->text()};
+    const SettingsTexts texts{m_top->text(),  m_left->text(), m_scaleX->text(), m_scaleY->text(),
+                              m_rows->text(), m_docs->text(), m_width->text(),  m_length->text()};
     const bool rows = m_kind != SettingsKind::Receipt;
     const QString docsMessage = m_kind == SettingsKind::Label ? QStringLiteral("列数数不能为零或不能为空！")
                                                               : QStringLiteral("单据数不能为零或不能为空！");

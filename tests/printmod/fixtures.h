@@ -28,7 +28,8 @@ inline printmod::GridJob DocumentJob(int rows)
     job.settingsKey = QStringLiteral("TForm_cgsh");
     job.mode = QStringLiteral("0");
     job.switches = printmod::SwitchesForMode(job.mode, {});
-    job.headerCells = printmod::ParseCells(QStringLiteral("11单据：CG0001#12供应商：华联#13日期：2024-05-01#14经办人：李四#"));
+    job.headerCells =
+        printmod::ParseCells(QStringLiteral("11单据：CG0001#12供应商：华联#13日期：2024-05-01#14经办人：李四#"));
     job.headerColumns = 4;
     job.headerRows = 1;
     job.data = GoodsRows(rows);
@@ -56,9 +57,10 @@ inline printmod::ReceiptJob SmallReceipt(const QString& shop)
     job.lines = Table({QStringLiteral("mch"), QStringLiteral("sl"), QStringLiteral("je")},
                       {{QStringLiteral("洗发"), QStringLiteral("1"), QStringLiteral("30.00")},
                        {QStringLiteral("按摩"), QStringLiteral("2"), QStringLiteral("80.00")}});
-    job.tail = Table({QStringLiteral("zd"), QStringLiteral("mch")}, {{QStringLiteral("xj"), QStringLiteral("现金")},
-                                                                     {QStringLiteral("chzh"), QStringLiteral("储值")},
-                                                                     {QStringLiteral("yhq"), QStringLiteral("优惠券")}});
+    job.tail =
+        Table({QStringLiteral("zd"), QStringLiteral("mch")}, {{QStringLiteral("xj"), QStringLiteral("现金")},
+                                                              {QStringLiteral("chzh"), QStringLiteral("储值")},
+                                                              {QStringLiteral("yhq"), QStringLiteral("优惠券")}});
     job.saleHeader = Table({QStringLiteral("xj"), QStringLiteral("chzh"), QStringLiteral("yhq")},
                            {{QStringLiteral("110"), QStringLiteral("0"), QString()}});
     job.footer = Table({QStringLiteral("mch")}, {{QStringLiteral("谢谢惠顾")}});

@@ -35,27 +35,27 @@ protected:
     int metric(PaintDeviceMetric metric) const override
     {
         switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / (10 * std::max(1, m_dpi));
-        case PdmHeightMM:
-            return m_size.height() * 254 / (10 * std::max(1, m_dpi));
-        case PdmNumColors:
-            return 2;
-        case PdmDepth:
-            return 1;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return m_dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmWidthMM:
+                return m_size.width() * 254 / (10 * std::max(1, m_dpi));
+            case PdmHeightMM:
+                return m_size.height() * 254 / (10 * std::max(1, m_dpi));
+            case PdmNumColors:
+                return 2;
+            case PdmDepth:
+                return 1;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return m_dpi;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(QPaintDevice::devicePixelRatioFScale());
         }
         return 0;
     }

@@ -166,6 +166,11 @@ void TestPrintLayout::pagingEndsWithSubtotalsAndTotal()
     QVERIFY(!run.pages[2].texts().contains(QStringLiteral("44.10")));
     QVERIFY(run.pages[1].texts().contains(QStringLiteral("制单：张三        第2页/共3页   ")));
     QCOMPARE(run.pages[0].texts().first(), QStringLiteral("采购入库单"));
+    // The columns add up to 14.47 cm but the table is 14 cm wide: the last sum stays inside it.
+    const QList<DrawStep>& steps = run.pages[0].steps;
+    const auto sum = std::find_if(steps.begin(), steps.end(), [](const DrawStep& s) { return s.text == "255.2"; });
+    QVERIFY(sum != steps.end());
+    QCOMPARE(sum->rect.right(), 140.0);
     QVERIFY(run.pages[0].texts().contains(QStringLiteral("供应商：华联")));
 }
 
@@ -274,7 +279,8 @@ void TestPrintLayout::receiptSkipsEmptyTailItems()
 
     ReceiptJob reprint = SmallReceipt(QString());
     reprint.text = QStringLiteral("王五");
-    QVERIFY(LayoutReceipt(BuildReceipt(reprint), PrintSettings{}).texts().contains(QStringLiteral("票据重打人员：王五")));
+    QVERIFY(
+        LayoutReceipt(BuildReceipt(reprint), PrintSettings{}).texts().contains(QStringLiteral("票据重打人员：王五")));
 }
 
 void TestPrintLayout::receiptReportsMissingField_data()
@@ -340,7 +346,9 @@ void TestPrintLayout::labelsPaging()
 {
     LabelJob job;
     QList<QStringList> rows;
-    for (int i = 1; i <= 10; ++i) rows << QStringList{QStringLiteral("69%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i), "9.50"};
+    for (int i = 1; i <= 10; ++i)
+        rows << QStringList{QStringLiteral("69%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                            "9.50"};
     job.goods = Table({"tm", "mch", "dj"}, rows);
     job.fields = {QStringLiteral("tm"), QStringLiteral("mch"), QStringLiteral("dj")};
     job.flags = {true, true, true};
@@ -351,7 +359,8 @@ void TestPrintLayout::labelsPaging()
     QVERIFY2(run.ok(), qPrintable(run.error));
     QCOMPARE(run.pages.size(), 2);
     const auto bars = [](const Page& p) {
-        return std::count_if(p.steps.begin(), p.steps.end(), [](const DrawStep& s) { return s.kind == DrawStep::Kind::Bars; });
+        return std::count_if(p.steps.begin(), p.steps.end(),
+                             [](const DrawStep& s) { return s.kind == DrawStep::Kind::Bars; });
     };
     QCOMPARE(bars(run.pages[0]), 6);
     QCOMPARE(bars(run.pages[1]), 4);
@@ -414,7 +423,8 @@ void TestPrintLayout::escPosReceipt()
     const QByteArray shop = QByteArray("\x1b\x61\x01\x1d\x21\x11", 6) + common::ToGbk(QStringLiteral("沃莫店")) + "\n";
     QVERIFY(bytes.startsWith(QByteArray("\x1b\x40\x1c\x26", 4) + shop));
     // Cells: 100 and 60 of 160 → 20 and 12 bytes of a 32-byte line.
-    const QByteArray captions = common::ToGbk(QStringLiteral("名称")) + QByteArray(16, ' ') + common::ToGbk(QStringLiteral("金额")) + "\n";
+    const QByteArray captions =
+        common::ToGbk(QStringLiteral("名称")) + QByteArray(16, ' ') + common::ToGbk(QStringLiteral("金额")) + "\n";
     const QByteArray line = common::ToGbk(QStringLiteral("按摩")) + QByteArray(16, ' ') + "80.00\n";
     const QByteArray rule = QByteArray(32, '-') + "\n";
     QVERIFY(bytes.contains(rule + captions));

@@ -8,11 +8,14 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include "client/core/printmodule.h"
+#include "common/dataset.h"
+#include "common/datasetmodel.h"
 #include "common/dialogs.h"
 #include "common/gbk.h"
 #include "common/localsettings.h"
@@ -27,7 +30,8 @@ const QString kModuleMessage = QStringLiteral("运行该模块缺少必要的文
 QString PdfText(const QString& pdf, int page = 0)
 {
     QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << pdf << QStringLiteral("-");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args);
@@ -95,8 +99,11 @@ struct GridCall {
             data << row;
         }
         table = client::PrintTable(job.data.fields(), data);
-        columns = {{1, 90, "物品编号", "bh", 0, 1}, {1, 160, "物品名称", "mch", 0, 1}, {1, 70, "数量", "sl", 1, 0},
-                   {1, 90, "金额", "je", 1, 0},     {0, 80, "隐藏", "bh", 0, 1}};
+        columns = {{1, 90, "物品编号", "bh", 0, 1},
+                   {1, 160, "物品名称", "mch", 0, 1},
+                   {1, 70, "数量", "sl", 1, 0},
+                   {1, 90, "金额", "je", 1, 0},
+                   {0, 80, "隐藏", "bh", 0, 1}};
         call.data = table.table();
         call.columnCount = int(columns.size());
         call.columns = columns.data();
@@ -163,6 +170,7 @@ private slots:
     void voucherPrintsToPdf();
     void labelsPrintToPdf();
     void labelOutsideCode39IsRefused();
+    void hostDescribesGrid();
     void previewPagesAndZoom();
     void secondPreviewReturnsAtOnce();
 
@@ -231,9 +239,9 @@ void TestPrintModules::receiptPrintsToPdf()
     QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('\n')));
     QCOMPARE(PdfPages(pdf), 1);
     const QString text = PdfText(pdf);
-    for (const QString& expected : {QStringLiteral("沃莫美容店"), QStringLiteral("欢迎光临"), QStringLiteral("按摩"),
-                                    QStringLiteral("现金:110"), QStringLiteral("剩余次数：3"), QStringLiteral("谢谢惠顾"),
-                                    QStringLiteral("沃莫软件")})
+    for (const QString& expected :
+         {QStringLiteral("沃莫美容店"), QStringLiteral("欢迎光临"), QStringLiteral("按摩"), QStringLiteral("现金:110"),
+          QStringLiteral("剩余次数：3"), QStringLiteral("谢谢惠顾"), QStringLiteral("沃莫软件")})
         QVERIFY2(Shows(text, expected), qPrintable(expected + "\n" + text));
     QVERIFY(!Shows(text, QStringLiteral("储值")));
 }
@@ -325,7 +333,9 @@ void TestPrintModules::labelsPrintToPdf()
     SetTarnwell("dyjl", "3", "TForm_xtsz");
     SetTarnwell("dydj", "2", "TForm_xtsz");
     QList<QStringList> rows;
-    for (int i = 1; i <= 10; ++i) rows << QStringList{QStringLiteral("69%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i), "9.50"};
+    for (int i = 1; i <= 10; ++i)
+        rows << QStringList{QStringLiteral("69%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                            "9.50"};
     client::PrintTable goods({"tm", "mch", "dj"}, rows);
     VmLabelCall call{};
     call.goods = goods.table();
@@ -358,6 +368,41 @@ void TestPrintModules::labelOutsideCode39IsRefused()
     QCOMPARE(m_dialogs->texts().size(), 1);
     QVERIFY(m_dialogs->lastText().contains(QStringLiteral("69#01")));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintModules::hostDescribesGrid()
+{
+    common::DataSet data;
+    data.setFields(
+        {{"bh", common::FieldType::Text}, {"sl", common::FieldType::Decimal, 18, 2}, {"rq", common::FieldType::Date}});
+    QVERIFY(data.append());
+    QVERIFY(data.setValue(u"bh", "0001"));
+    QVERIFY(data.setValue(u"sl", "2.5"));
+    QVERIFY(data.setValue(u"rq", "2024-05-01"));
+    QVERIFY(data.post());
+    common::DataSetModel model(&data);
+    model.setCaption("sl", QStringLiteral("数量"));
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnWidth(1, 77);
+    view.setColumnHidden(2, true);
+
+    const client::PrintColumns columns(view, data, {QStringLiteral("sl")});
+    QCOMPARE(columns.count(), 3);
+    const VmPrintColumn& sl = columns.columns()[1];
+    QCOMPARE(QString::fromUtf8(sl.caption), QStringLiteral("数量"));
+    QCOMPARE(QString::fromUtf8(sl.field), QStringLiteral("sl"));
+    QCOMPARE(sl.width, 77);
+    QCOMPARE(sl.sum, 1);
+    QCOMPARE(sl.text, 0);
+    QCOMPARE(columns.columns()[0].text, 1);
+    QCOMPARE(columns.columns()[2].visible, 0);
+
+    const client::PrintTable table = client::PrintTable::fromDataSet(data);
+    const printmod::Table copy = printmod::Table::fromApi(table.table());
+    QCOMPARE(copy.fields(), (QStringList{"bh", "sl", "rq"}));
+    QCOMPARE(copy.text(0, "sl"), QStringLiteral("2.50"));
+    QCOMPARE(copy.text(0, "RQ"), QStringLiteral("2024-05-01"));
 }
 
 void TestPrintModules::previewPagesAndZoom()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QHeaderView>
 #include <QLibrary>
 #include <QTableView>
 
@@ -99,16 +100,19 @@ PrintColumns::PrintColumns(const QTableView& view, const common::DataSet& dataSe
     const QAbstractItemModel* model = view.model();
     const int count = model ? model->columnCount() : 0;
     m_texts.reserve(size_t(count) * 2);
-    for (int c = 0; c < count; ++c) {
-        const QString field = dataSet.field(c).name;
+    // In the order the grid shows its columns; a DataSetModel has one column per field.
+    const QHeaderView* header = view.horizontalHeader();
+    for (int visual = 0; visual < count; ++visual) {
+        const int c = header->logicalIndex(visual);
+        const common::FieldDef field = dataSet.field(c);
         m_texts.push_back(model->headerData(c, Qt::Horizontal).toString().toUtf8());
         const char* caption = m_texts.back().constData();
-        m_texts.push_back(field.toUtf8());
-        const auto type = dataSet.field(c).type;
-        const bool text =
-            type == common::FieldType::Text || type == common::FieldType::Date || type == common::FieldType::DateTime;
+        m_texts.push_back(field.name.toUtf8());
+        const bool text = field.type == common::FieldType::Text || field.type == common::FieldType::Date ||
+                          field.type == common::FieldType::DateTime;
         m_columns.push_back(VmPrintColumn{view.isColumnHidden(c) ? 0 : 1, view.columnWidth(c), caption,
-                                          m_texts.back().constData(), sumFields.contains(field) ? 1 : 0, text ? 1 : 0});
+                                          m_texts.back().constData(), sumFields.contains(field.name) ? 1 : 0,
+                                          text ? 1 : 0});
     }
 }
 

@@ -75,7 +75,7 @@ private:
     VmPrintTable m_table{0, nullptr, 0, nullptr};
 };
 
-// A grid's columns as the print modules take them: visibility and width from the view,
+// A grid's columns in display order as the print modules take them: visibility and width from the view,
 // captions from its model's header, field names and text flags from the data set; `sumFields`
 // are the fields whose footer shows a sum.
 class PrintColumns {

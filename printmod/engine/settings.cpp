@@ -95,20 +95,21 @@ PrintSettings LoadSettings(const QString& key)
     return s;
 }
 
-void SaveSettings(const QString& key, const PrintSettings& s)
+void SaveSettings(const QString& key, const PrintSettings& s, bool receiptOnly)
 {
     const auto st = OpenKey(key);
     st->setValue(QStringLiteral("dytop"), QString::number(s.topMm));
     st->setValue(QStringLiteral("dyleft"), QString::number(s.leftMm));
     st->setValue(QStringLiteral("dyxbl"), QString::number(s.scaleX));
     st->setValue(QStringLiteral("dyybl"), QString::number(s.scaleY));
-    st->setValue(QStringLiteral("dyjl"), QString::number(s.rowsPerPage));
-    st->setValue(QStringLiteral("dydj"), QString::number(s.docsPerSheet));
     st->setValue(QStringLiteral("dypagexh"), s.paperName);
     st->setValue(QStringLiteral("dywidth"), QString::number(s.widthCm, 'f', 2));
     st->setValue(QStringLiteral("dyheight"), QString::number(s.lengthCm, 'f', 2));
-    st->setValue(QStringLiteral("dypgnum"), s.pageRange);
     st->setValue(QStringLiteral("dyfx"), s.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"));
+    if (receiptOnly) return;
+    st->setValue(QStringLiteral("dyjl"), QString::number(s.rowsPerPage));
+    st->setValue(QStringLiteral("dydj"), QString::number(s.docsPerSheet));
+    st->setValue(QStringLiteral("dypgnum"), s.pageRange);
     st->setValue(QStringLiteral("dyfsh"), StyleName(s.style));
     st->setValue(QStringLiteral("dyxh"), s.serial ? QStringLiteral("true") : QStringLiteral("false"));
 }

@@ -45,7 +45,8 @@ struct PrintSettings {
 
 // Reads the stored settings; a missing or unreadable value keeps its default.
 PrintSettings LoadSettings(const QString& key);
-void SaveSettings(const QString& key, const PrintSettings& settings);
+// The receipt modules keep only margins, scales, paper and orientation (`receiptOnly`).
+void SaveSettings(const QString& key, const PrintSettings& settings, bool receiptOnly = false);
 
 // Where the output goes, from the top of "Tarnwell": `dyprinter` names an installed printer or,
 // when it ends in ".pdf", a PDF file (empty: the default printer); `dyposdev` is the character

@@ -204,7 +204,7 @@ bool Tpublicdyfrm::confirm()
         if (auto* w = findChild<QWidget*>(problem->control)) w->setFocus();
         return false;
     }
-    SaveSettings(m_key, settings());
+    SaveSettings(m_key, settings(), m_kind == SettingsKind::Receipt);
     return true;
 }
 

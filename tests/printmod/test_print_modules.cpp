@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibrary>
 #include <QProcess>
@@ -386,17 +387,19 @@ void TestPrintModules::hostDescribesGrid()
     view.setModel(&model);
     view.setColumnWidth(1, 77);
     view.setColumnHidden(2, true);
+    view.horizontalHeader()->moveSection(2, 0);  // shown as rq, bh, sl
 
     const client::PrintColumns columns(view, data, {QStringLiteral("sl")});
     QCOMPARE(columns.count(), 3);
-    const VmPrintColumn& sl = columns.columns()[1];
+    const VmPrintColumn& sl = columns.columns()[2];
     QCOMPARE(QString::fromUtf8(sl.caption), QStringLiteral("数量"));
     QCOMPARE(QString::fromUtf8(sl.field), QStringLiteral("sl"));
     QCOMPARE(sl.width, 77);
     QCOMPARE(sl.sum, 1);
     QCOMPARE(sl.text, 0);
-    QCOMPARE(columns.columns()[0].text, 1);
-    QCOMPARE(columns.columns()[2].visible, 0);
+    QCOMPARE(QString::fromUtf8(columns.columns()[0].field), QStringLiteral("rq"));
+    QCOMPARE(columns.columns()[0].visible, 0);
+    QCOMPARE(columns.columns()[1].text, 1);
 
     const client::PrintTable table = client::PrintTable::fromDataSet(data);
     const printmod::Table copy = printmod::Table::fromApi(table.table());

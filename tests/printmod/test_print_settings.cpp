@@ -175,6 +175,14 @@ void TestPrintSettings::paperChoiceFillsSize()
     emit paper->activated(paper->currentIndex());
     QCOMPARE(form.findChild<QLineEdit*>("Edit_width")->text(), QStringLiteral("38.10"));
     QCOMPARE(form.findChild<QLineEdit*>("Edit_length")->text(), QStringLiteral("27.80"));
+    QVERIFY(form.confirm());
+    // The receipt settings sit at the top of the key and hold no grid values.
+    const auto key = common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell));
+    QCOMPARE(key->value("dywidth").toString(), QStringLiteral("38.10"));
+    QCOMPARE(key->value("dypagexh").toString(), QStringLiteral("宽行打印纸"));
+    QVERIFY(!key->contains("dyjl"));
+    QVERIFY(!key->contains("dyfsh"));
+    QCOMPARE(LoadSettings(QString()).widthMm(), 381.0);
 }
 
 void TestPrintSettings::pageRange()

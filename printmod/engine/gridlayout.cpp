@@ -89,9 +89,11 @@ Plan PlanColumns(const GridJob& job, const PrintSettings& settings)
     }
     if (!plan.columns.isEmpty()) {
         // The last column ends at the table's right edge; the table is a whole number of
-        // centimetres wide, so the running edges of the total row are kept inside it too.
+        // centimetres wide, so group bands and the running edges of the total row are kept
+        // inside it too.
         plan.columns.last().width = plan.right - plan.columns.last().x;
         for (Placed& p : plan.columns) {
+            p.groupWidth = std::min(p.groupWidth, plan.right - p.x);
             p.sumRight = std::min(p.sumRight, plan.right);
             p.sumLeft = std::min(p.sumLeft, p.sumRight);
         }

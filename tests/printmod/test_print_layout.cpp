@@ -195,6 +195,17 @@ void TestPrintLayout::generalStyleFillsPageAndSumsListedColumns()
     QVERIFY(total);
     QCOMPARE(total->rect.top(), 30.0 + 15 + 100);
 
+    // With serial numbers the table moves 10 mm right and each row's number is repeated right
+    // of the table.
+    settings.serial = true;
+    const Page serial = LayoutGrid(job, settings, false).pages[0];
+    QVERIFY(serial.texts().contains(QStringLiteral("序号")));
+    QVERIFY(std::any_of(serial.steps.begin(), serial.steps.end(), [](const DrawStep& s) {
+        return s.text == QStringLiteral("3") && s.rect.left() == 150.0 && s.align == Align::Right;
+    }));
+    QCOMPARE(TextStep(serial, QStringLiteral("合  计"))->rect.left(), 10.0);
+    settings.serial = false;
+
     job.sumList.clear();
     const GridRun none = LayoutGrid(job, settings, false);
     const QStringList after = TextsAfter(none.pages[0], QStringLiteral("合  计"), 1);
@@ -225,10 +236,12 @@ void TestPrintLayout::twoLevelHeadersShareGroupBand()
     QVERIFY(group);
     const double x = PixelsToMm(90) + PixelsToMm(160);
     QCOMPARE(group->rect.left(), x);
-    QCOMPARE(group->rect.width(), PixelsToMm(160));
+    // The group spans both columns, cut at the table's right edge (14 cm, narrower than the
+    // columns' 14.47 cm).
+    QCOMPARE(group->rect.width(), 140.0 - x);
     QCOMPARE(group->rect.height(), 7.0);
     const double bandTop = 30;
-    QVERIFY(HasLine(page, {x, bandTop + 7}, {x + PixelsToMm(160), bandTop + 7}, false));
+    QVERIFY(HasLine(page, {x, bandTop + 7}, {140.0, bandTop + 7}, false));
     // The line between the two grouped columns starts under the group band.
     const double between = x + PixelsToMm(70);
     QVERIFY(HasLine(page, {between, bandTop + 7}, {between, bandTop + 15 + 3 * 10}, false));

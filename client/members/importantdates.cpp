@@ -25,7 +25,8 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
     if (lunar) {
         if (monthPage) {
             const QString month = common::QuoteSql(LunarMonthName(today));
-            return head + QStringLiteral("(birthm=%1 and birthflag=1) or (jnrqm=%1 and jnrqflag=1) order by bh").arg(month);
+            return head +
+                   QStringLiteral("(birthm=%1 and birthflag=1) or (jnrqm=%1 and jnrqflag=1) order by bh").arg(month);
         }
         const QString day = common::QuoteSql(LunarDayName(today));
         return head + QStringLiteral("(birthd=%1 and birthflag=1) or (jnrqd=%1 and jnrqflag=1) order by bh").arg(day);
@@ -36,13 +37,15 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
         // February of a common year too.
         const QString first = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01"));
         const QString last = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-31"));
-        return head + QStringLiteral("((right(birth,6)>=right(%1,6))  and (right(birth,6)<=right(%2,6)) and birthflag=0) or "
-                                     "((right(jnrq,6)>=right(%1,6))  and (right(jnrq,6)<=right(%2,6)) and jnrqflag=0) order by bh")
+        return head + QStringLiteral(
+                          "((right(birth,6)>=right(%1,6))  and (right(birth,6)<=right(%2,6)) and birthflag=0) or "
+                          "((right(jnrq,6)>=right(%1,6))  and (right(jnrq,6)<=right(%2,6)) and jnrqflag=0) order by bh")
                           .arg(first, last);
     }
     const QString day = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM-dd")));
-    return head + QStringLiteral("(((right(birth,6)=right(cast(%1 as varchar(10)),6)) and birthflag=0) or "
-                                 "((right(jnrq,6)=right(cast(%1 as varchar(10)),6)) and jnrqflag=0)) order by bh")
+    return head + QStringLiteral(
+                      "(((right(birth,6)=right(cast(%1 as varchar(10)),6)) and birthflag=0) or "
+                      "((right(jnrq,6)=right(cast(%1 as varchar(10)),6)) and jnrqflag=0)) order by bh")
                       .arg(day);
 }
 
@@ -58,10 +61,12 @@ ImportantDatesWindow::ImportantDatesWindow(QWidget* parent, const QString& table
         top->addWidget(b);
         return b;
     };
-    connect(addButton(QStringLiteral("dy_Button"), QStringLiteral("打印")), &QPushButton::clicked, this, common::Guard([this] { print(); }));
+    connect(addButton(QStringLiteral("dy_Button"), QStringLiteral("打印")), &QPushButton::clicked, this,
+            common::Guard([this] { print(); }));
     connect(addButton(QStringLiteral("dc_Button"), QStringLiteral("导出")), &QPushButton::clicked, this,
             common::Guard([this] { exportGrid(); }));
-    connect(addButton(QStringLiteral("tc_Button"), QStringLiteral("退出")), &QPushButton::clicked, this, &QDialog::close);
+    connect(addButton(QStringLiteral("tc_Button"), QStringLiteral("退出")), &QPushButton::clicked, this,
+            &QDialog::close);
     top->addSpacing(20);
     m_lunarLabel = new QLabel(this);
     m_lunarLabel->setObjectName(QStringLiteral("yl_Label"));
@@ -119,11 +124,16 @@ void ImportantDatesWindow::setToday(const QDate& today)
 
 void ImportantDatesWindow::setLunar(bool lunar)
 {
-    if (lunar) m_lunarButton->setChecked(true);
-    else m_solarButton->setChecked(true);
+    if (lunar)
+        m_lunarButton->setChecked(true);
+    else
+        m_solarButton->setChecked(true);
 }
 
-bool ImportantDatesWindow::isLunar() const { return m_lunarButton->isChecked(); }
+bool ImportantDatesWindow::isLunar() const
+{
+    return m_lunarButton->isChecked();
+}
 
 void ImportantDatesWindow::reload()
 {
@@ -156,7 +166,13 @@ DataGrid* ImportantDatesWindow::currentGrid() const
     return m_pages->currentIndex() == 0 ? m_todayGrid : m_monthGrid;
 }
 
-void ImportantDatesWindow::print() { RunGridPrint(this, currentGrid(), windowTitle()); }
-void ImportantDatesWindow::exportGrid() { RunGridExport(this, currentGrid(), windowTitle()); }
+void ImportantDatesWindow::print()
+{
+    RunGridPrint(this, currentGrid(), windowTitle());
+}
+void ImportantDatesWindow::exportGrid()
+{
+    RunGridExport(this, currentGrid(), windowTitle());
+}
 
 }  // namespace client

@@ -21,7 +21,8 @@ struct LunarDay {
     int day = 0;
 };
 
-LunarDay Convert(const QDate& date) {
+LunarDay Convert(const QDate& date)
+{
     if (!date.isValid()) return {};
     const int year = date.year();
     if (year < kLunarFirstYear || year > kLunarLastYear) return {};
@@ -56,13 +57,15 @@ LunarDay Convert(const QDate& date) {
 
 }  // namespace
 
-QString LunarMonthWord(int month) {
+QString LunarMonthWord(int month)
+{
     static const char* const kNames[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "冬", "蜡"};
     if (month < 1 || month > 12) return {};
     return QString::fromUtf8(kNames[month - 1]);
 }
 
-QString LunarDayWord(int day) {
+QString LunarDayWord(int day)
+{
     static const char* const kUnits[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
     if (day < 1 || day > 30) return {};
     if (day <= 10) return QStringLiteral("初") + QString::fromUtf8(kUnits[day - 1]);
@@ -72,29 +75,36 @@ QString LunarDayWord(int day) {
     return QStringLiteral("三十");
 }
 
-int LunarCode(const QDate& date) {
+int LunarCode(const QDate& date)
+{
     const LunarDay l = Convert(date);
     if (l.month == 0) return 0;
     const int code = std::abs(l.month) * 100 + l.day;
     return l.month < 0 ? -code : code;
 }
 
-QString LunarMonthName(const QDate& date) {
+QString LunarMonthName(const QDate& date)
+{
     const LunarDay l = Convert(date);
     if (l.month == 0) return {};
     if (l.month < 0) return QStringLiteral("闰") + LunarMonthWord(-l.month);
     return LunarMonthWord(l.month) + QStringLiteral("月");
 }
 
-QString LunarDayName(const QDate& date) {
+QString LunarDayName(const QDate& date)
+{
     const LunarDay l = Convert(date);
     if (l.month == 0) return {};
     return LunarDayWord(l.day);
 }
 
-QString LunarJoinedName(const QDate& date) { return LunarMonthName(date) + LunarDayName(date); }
+QString LunarJoinedName(const QDate& date)
+{
+    return LunarMonthName(date) + LunarDayName(date);
+}
 
-QString LunarNumeric(const QDate& date) {
+QString LunarNumeric(const QDate& date)
+{
     const LunarDay l = Convert(date);
     if (l.month == 0) return {};
     return QStringLiteral("%1-%2").arg(std::abs(l.month), 2, 10, QLatin1Char('0')).arg(l.day, 2, 10, QLatin1Char('0'));

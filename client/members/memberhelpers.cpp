@@ -27,7 +27,8 @@ bool OperatorHasRight(const QString& right)
 {
     if (Sysinfo().isAdmin()) return true;
     common::DataSet rows;
-    OpenQuery(QStringLiteral("select * from S_czy_qx where bh=%1 and mch=%2").arg(common::QuoteSql(Sysinfo().czy), common::QuoteSql(right)),
+    OpenQuery(QStringLiteral("select * from S_czy_qx where bh=%1 and mch=%2")
+                  .arg(common::QuoteSql(Sysinfo().czy), common::QuoteSql(right)),
               rows);
     return rows.recordCount() > 0;
 }
@@ -50,8 +51,14 @@ const char* PhotoFormatHint(const QString& storedName)
     return storedName.right(4) == QLatin1String(".bmp") ? "BMP" : "JPEG";
 }
 
-void SetGridPrintAction(GridAction action) { printAction() = std::move(action); }
-void SetGridExportAction(GridAction action) { exportAction() = std::move(action); }
+void SetGridPrintAction(GridAction action)
+{
+    printAction() = std::move(action);
+}
+void SetGridExportAction(GridAction action)
+{
+    exportAction() = std::move(action);
+}
 
 void RunGridPrint(QWidget* window, DataGrid* grid, const QString& title)
 {

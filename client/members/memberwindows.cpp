@@ -8,9 +8,18 @@
 
 namespace client {
 
-QDialog* CreateMemberListWindow(QWidget* parent) { return new TForm_hyxx(parent); }
-QDialog* CreateMemberDatesWindow(QWidget* parent) { return new TForm_b_rqtx(parent); }
-QDialog* CreateStaffDatesWindow(QWidget* parent) { return new TForm_b_yg_rqtx(parent); }
+QDialog* CreateMemberListWindow(QWidget* parent)
+{
+    return new TForm_hyxx(parent);
+}
+QDialog* CreateMemberDatesWindow(QWidget* parent)
+{
+    return new TForm_b_rqtx(parent);
+}
+QDialog* CreateStaffDatesWindow(QWidget* parent)
+{
+    return new TForm_b_yg_rqtx(parent);
+}
 
 QDialog* ShowMemberDatesAtStart(QWidget* parent)
 {

@@ -22,7 +22,8 @@
 
 namespace client {
 
-Tform_hy_gzkfw::Tform_hy_gzkfw(const QString& memberCode, const QString& branch, const QString& visitTime, QWidget* parent)
+Tform_hy_gzkfw::Tform_hy_gzkfw(const QString& memberCode, const QString& branch, const QString& visitTime,
+                               QWidget* parent)
     : QDialog(parent), m_code(memberCode), m_branch(branch), m_visitTime(visitTime)
 {
     setObjectName(QStringLiteral("form_hy_gzkfw"));
@@ -57,7 +58,8 @@ Tform_hy_gzkfw::Tform_hy_gzkfw(const QString& memberCode, const QString& branch,
 
     auto* buttons = new QHBoxLayout;
     const char* moveNames[] = {"zs_Button", "qf_Button", "hf_Button", "zw_Button"};
-    const QString moveCaptions[] = {QStringLiteral("至首"), QStringLiteral("前翻"), QStringLiteral("后翻"), QStringLiteral("至尾")};
+    const QString moveCaptions[] = {QStringLiteral("至首"), QStringLiteral("前翻"), QStringLiteral("后翻"),
+                                    QStringLiteral("至尾")};
     for (std::size_t i = 0; i < 4; ++i) {
         m_moveButtons[i] = new QPushButton(moveCaptions[i], this);
         m_moveButtons[i]->setObjectName(QString::fromLatin1(moveNames[i]));
@@ -123,11 +125,20 @@ QString Tform_hy_gzkfw::itemValue(const QString& item) const
     return {};
 }
 
-QString Tform_hy_gzkfw::slotCaption(int slot) const { return m_slots[static_cast<std::size_t>(slot)].caption->text(); }
+QString Tform_hy_gzkfw::slotCaption(int slot) const
+{
+    return m_slots[static_cast<std::size_t>(slot)].caption->text();
+}
 
-bool Tform_hy_gzkfw::slotShown(int slot) const { return !m_slots[static_cast<std::size_t>(slot)].picture->pixmap().isNull(); }
+bool Tform_hy_gzkfw::slotShown(int slot) const
+{
+    return !m_slots[static_cast<std::size_t>(slot)].picture->pixmap().isNull();
+}
 
-QString Tform_hy_gzkfw::visitText() const { return m_dateLabel->text(); }
+QString Tform_hy_gzkfw::visitText() const
+{
+    return m_dateLabel->text();
+}
 
 bool Tform_hy_gzkfw::setSlotFile(int slot, const QString& path)
 {
@@ -153,7 +164,8 @@ void Tform_hy_gzkfw::showPicture(int slot, const QByteArray& bytes, const QStrin
     QImage image;
     if (!image.loadFromData(bytes, PhotoFormatHint(ext))) image.loadFromData(bytes);
     if (!image.isNull())
-        picture->setPixmap(QPixmap::fromImage(image).scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(
+            QPixmap::fromImage(image).scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void Tform_hy_gzkfw::browse(int slot)
@@ -196,8 +208,10 @@ void Tform_hy_gzkfw::save()
         photos << (s.bytes.isEmpty() ? QStringLiteral("null") : BlobLiteral(s.bytes));
         exts << common::QuoteSql(s.bytes.isEmpty() ? QString() : s.ext);
     }
-    statements << QStringLiteral("insert into s_hy_gzk_image (bh,rq,gsbh,photo1,photo2,photo3,kzm1,kzm2,kzm3) values (%1,%2,%3,%4,%5)")
-                      .arg(code, visit, branch, photos.join(QLatin1Char(',')), exts.join(QLatin1Char(',')));
+    statements
+        << QStringLiteral(
+               "insert into s_hy_gzk_image (bh,rq,gsbh,photo1,photo2,photo3,kzm1,kzm2,kzm3) values (%1,%2,%3,%4,%5)")
+               .arg(code, visit, branch, photos.join(QLatin1Char(',')), exts.join(QLatin1Char(',')));
     if (!TryExecSql(statements.join(QStringLiteral(";\n")))) common::AbandonWith(QStringLiteral("相片保存失败"));
     common::Dialogs::message(QStringLiteral("保存成功"), QStringLiteral("提示"), common::DialogIcon::Information);
     accept();
@@ -254,7 +268,8 @@ void Tform_hy_gzkfw::showCurrent()
     }
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
-        showPicture(i, m_images.value(QStringLiteral("photo") + n).toByteArray(), m_images.text(QStringLiteral("kzm") + n));
+        showPicture(i, m_images.value(QStringLiteral("photo") + n).toByteArray(),
+                    m_images.text(QStringLiteral("kzm") + n));
     }
 }
 

@@ -19,7 +19,8 @@ namespace client {
 class Tform_hy_gzkfw : public QDialog {
     Q_OBJECT
 public:
-    Tform_hy_gzkfw(const QString& memberCode, const QString& branch, const QString& visitTime, QWidget* parent = nullptr);
+    Tform_hy_gzkfw(const QString& memberCode, const QString& branch, const QString& visitTime,
+                   QWidget* parent = nullptr);
 
     // The items and the photo slots' captions.
     void load();

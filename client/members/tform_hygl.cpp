@@ -66,8 +66,14 @@ QString MemberMnemonic(const QString& code, const QString& name)
     return code.trimmed() + PinyinInitials(name.trimmed());
 }
 
-void SetMemberCardIssueAction(MemberCodeAction action) { cardIssueAction() = std::move(action); }
-void SetMemberFingerprintAction(MemberCodeAction action) { fingerprintAction() = std::move(action); }
+void SetMemberCardIssueAction(MemberCodeAction action)
+{
+    cardIssueAction() = std::move(action);
+}
+void SetMemberFingerprintAction(MemberCodeAction action)
+{
+    fingerprintAction() = std::move(action);
+}
 
 TForm_hygl::TForm_hygl(int mode, common::DataSet* list, QWidget* parent, const QString& code)
     : QDialog(parent), m_mode(mode), m_list(list)
@@ -104,7 +110,8 @@ TForm_hygl::TForm_hygl(int mode, common::DataSet* list, QWidget* parent, const Q
     grid->addWidget(m_zwflag, 7, 1);
     // Computed at save or set by the window, never typed.
     m_zjm = addHidden(QStringLiteral("zjm"));
-    for (const char* column : {"birthm", "birthd", "birthyl", "jnrqm", "jnrqd", "jnrqyl"}) addHidden(QString::fromLatin1(column));
+    for (const char* column : {"birthm", "birthd", "birthyl", "jnrqm", "jnrqd", "jnrqyl"})
+        addHidden(QString::fromLatin1(column));
     m_gsbh = addHidden(QStringLiteral("gsbh"));
     m_rq = addHidden(QStringLiteral("rq"));
 
@@ -150,7 +157,8 @@ TForm_hygl::TForm_hygl(int mode, common::DataSet* list, QWidget* parent, const Q
     m_fingerButton->setEnabled(static_cast<bool>(fingerprintAction()));
     m_note = new QLabel(QStringLiteral("注：按F11选择出生日期阴历    F12选择纪念日阴历 "), this);
     m_note->setObjectName(QStringLiteral("Label_note"));
-    for (QPushButton* b : {m_saveButton, m_cancelButton, m_cardButton, m_fingerButton, m_browse, m_shoot}) b->setAutoDefault(false);
+    for (QPushButton* b : {m_saveButton, m_cancelButton, m_cardButton, m_fingerButton, m_browse, m_shoot})
+        b->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_note);
@@ -167,8 +175,10 @@ TForm_hygl::TForm_hygl(int mode, common::DataSet* list, QWidget* parent, const Q
     connect(m_fingerButton, &QPushButton::clicked, this, common::Guard([this] { enrolFingerprint(); }));
     connect(m_browse, &QPushButton::clicked, this, common::Guard([this] { browsePhoto(); }));
     connect(m_shoot, &QPushButton::clicked, this, common::Guard([this] { takePhoto(); }));
-    connect(m_birth, &QLineEdit::editingFinished, this, [this] { CheckDateField(m_birth, QStringLiteral("出生日期不合理")); });
-    connect(m_jnrq, &QLineEdit::editingFinished, this, [this] { CheckDateField(m_jnrq, QStringLiteral("纪念日不合理")); });
+    connect(m_birth, &QLineEdit::editingFinished, this,
+            [this] { CheckDateField(m_birth, QStringLiteral("出生日期不合理")); });
+    connect(m_jnrq, &QLineEdit::editingFinished, this,
+            [this] { CheckDateField(m_jnrq, QStringLiteral("纪念日不合理")); });
     // A value typed into a free-entry list joins that list at save.
     connect(m_nation->lineEdit(), &QLineEdit::textEdited, this, [this] { m_nationTyped = true; });
     connect(m_zhj->lineEdit(), &QLineEdit::textEdited, this, [this] { m_zhjTyped = true; });
@@ -176,13 +186,16 @@ TForm_hygl::TForm_hygl(int mode, common::DataSet* list, QWidget* parent, const Q
     InstallEnterToNext(this);
 
     if (m_mode == 3) {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_saveButton, m_cancelButton, m_zwflag, m_fingerButton, m_cardButton, m_note})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_saveButton, m_cancelButton, m_zwflag, m_fingerButton,
+                                                          m_cardButton, m_note})
             w->hide();
         m_browse->setEnabled(false);
         m_shoot->setEnabled(false);
         if (!m_list && !code.isEmpty()) {
             m_own = std::make_unique<common::DataSet>();
-            common::Guarded([&] { OpenQuery(QStringLiteral("select * from v_hy_ren where bh=") + common::QuoteSql(code), *m_own); });
+            common::Guarded([&] {
+                OpenQuery(QStringLiteral("select * from v_hy_ren where bh=") + common::QuoteSql(code), *m_own);
+            });
             m_list = m_own.get();
         }
     }
@@ -320,7 +333,8 @@ QString TForm_hygl::customSql(const QString& code) const
         sets << QuoteIdentifier(name) + QLatin1Char('=') + common::QuoteSql(m_custom->item(r, 1)->text());
     }
     if (sets.isEmpty()) return {};
-    return QStringLiteral("update s_hy_ren set %1 where bh=%2").arg(sets.join(QLatin1Char(',')), common::QuoteSql(code));
+    return QStringLiteral("update s_hy_ren set %1 where bh=%2")
+        .arg(sets.join(QLatin1Char(',')), common::QuoteSql(code));
 }
 
 void TForm_hygl::save()
@@ -350,7 +364,8 @@ void TForm_hygl::save()
         const auto columns = TryReadCatalogue(ColumnCatalogueSql(kTable));
         if (!columns) common::AbandonWith(QStringLiteral("网络异常不能保存！"));
         BoundControl bad;
-        const auto update = UpdateFormStatement(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(m_oldCode), kProfile, *columns, &bad);
+        const auto update = UpdateFormStatement(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(m_oldCode),
+                                                kProfile, *columns, &bad);
         if (!update) common::AbandonWith(QStringLiteral("更新数据失败"));
         statements << *update;
     }
@@ -372,7 +387,8 @@ void TForm_hygl::save()
         if (m_list->edit()) {
             for (int r = 0; r < m_custom->rowCount(); ++r) {
                 const QString name = m_custom->item(r, 0)->text().trimmed();
-                if (!name.isEmpty() && m_list->fieldIndex(name) >= 0) m_list->setValue(name, m_custom->item(r, 1)->text());
+                if (!name.isEmpty() && m_list->fieldIndex(name) >= 0)
+                    m_list->setValue(name, m_custom->item(r, 1)->text());
             }
             m_list->post();
         }
@@ -406,7 +422,9 @@ void TForm_hygl::saveValueList(QComboBox* combo, int list)
     const QString value = combo->currentText().trimmed();
     if (value.isEmpty()) return;
     const QString quoted = common::QuoteSql(value);
-    ExecSql(QStringLiteral("delete from s_cs_zhi where bh=%1 and mch=%2;\ninsert into s_cs_zhi (bh,mch) values (%1,%2)").arg(list).arg(quoted));
+    ExecSql(QStringLiteral("delete from s_cs_zhi where bh=%1 and mch=%2;\ninsert into s_cs_zhi (bh,mch) values (%1,%2)")
+                .arg(list)
+                .arg(quoted));
     if (combo->findText(value) < 0) combo->addItem(value);
 }
 
@@ -438,10 +456,14 @@ void TForm_hygl::showPhoto(const QByteArray& bytes, const char* format)
         m_photo->clear();
         return;
     }
-    m_photo->setPixmap(QPixmap::fromImage(image).scaled(m_photo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_photo->setPixmap(
+        QPixmap::fromImage(image).scaled(m_photo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-bool TForm_hygl::photoShown() const { return !m_photo->pixmap().isNull(); }
+bool TForm_hygl::photoShown() const
+{
+    return !m_photo->pixmap().isNull();
+}
 
 void TForm_hygl::browsePhoto()
 {
@@ -474,13 +496,20 @@ void TForm_hygl::enrolFingerprint()
 void TForm_hygl::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_F2:
-        if (m_mode != 3) common::Guarded([this] { save(); });
-        return;
-    case Qt::Key_Escape: reject(); return;
-    case Qt::Key_F11: m_birthflag->toggle(); return;
-    case Qt::Key_F12: m_jnrqflag->toggle(); return;
-    default: break;
+        case Qt::Key_F2:
+            if (m_mode != 3) common::Guarded([this] { save(); });
+            return;
+        case Qt::Key_Escape:
+            reject();
+            return;
+        case Qt::Key_F11:
+            m_birthflag->toggle();
+            return;
+        case Qt::Key_F12:
+            m_jnrqflag->toggle();
+            return;
+        default:
+            break;
     }
     QDialog::keyPressEvent(event);
 }

@@ -38,16 +38,20 @@ TForm_hyxx::TForm_hyxx(QWidget* parent) : QDialog(parent)
         top->addWidget(b);
         return b;
     };
-    connect(addButton("zj_Button", QStringLiteral("增加")), &QPushButton::clicked, this, common::Guard([this] { addMember(); }));
-    connect(addButton("xg_Button", QStringLiteral("修改")), &QPushButton::clicked, this, common::Guard([this] { editMember(); }));
-    connect(addButton("sc_Button", QStringLiteral("删除")), &QPushButton::clicked, this, common::Guard([this] { deleteMember(); }));
+    connect(addButton("zj_Button", QStringLiteral("增加")), &QPushButton::clicked, this,
+            common::Guard([this] { addMember(); }));
+    connect(addButton("xg_Button", QStringLiteral("修改")), &QPushButton::clicked, this,
+            common::Guard([this] { editMember(); }));
+    connect(addButton("sc_Button", QStringLiteral("删除")), &QPushButton::clicked, this,
+            common::Guard([this] { deleteMember(); }));
     connect(addButton("dc_Button", QStringLiteral("导出")), &QPushButton::clicked, this,
             common::Guard([this] { RunGridExport(this, m_grid, kTitle); }));
     // Import, the universal query and the field settings open the data-tool windows; the
     // buttons are enabled when those are wired in.
     addButton("dr_Button", QStringLiteral("导入"))->setEnabled(false);
     addButton("cx_Button", QStringLiteral("查询"))->setEnabled(false);
-    connect(addButton("gz_Button", QStringLiteral("跟踪")), &QPushButton::clicked, this, common::Guard([this] { followUp(); }));
+    connect(addButton("gz_Button", QStringLiteral("跟踪")), &QPushButton::clicked, this,
+            common::Guard([this] { followUp(); }));
     addButton("sz_Button", QStringLiteral("设置"))->setEnabled(false);
     connect(addButton("dy_Button", QStringLiteral("打印")), &QPushButton::clicked, this,
             common::Guard([this] { RunGridPrint(this, m_grid, kTitle); }));
@@ -107,9 +111,15 @@ void TForm_hyxx::applyColumnRights()
         if (!OperatorHasRight(right)) m_grid->setFieldHidden(field, true);
 }
 
-void TForm_hyxx::updateCount() { m_count->setText(countText()); }
+void TForm_hyxx::updateCount()
+{
+    m_count->setText(countText());
+}
 
-QString TForm_hyxx::countText() const { return QStringLiteral("档案记录数：") + QString::number(m_rows.recordCount()); }
+QString TForm_hyxx::countText() const
+{
+    return QStringLiteral("档案记录数：") + QString::number(m_rows.recordCount());
+}
 
 std::unique_ptr<TForm_hygl> TForm_hyxx::prepareEditor(int mode)
 {
@@ -117,7 +127,8 @@ std::unique_ptr<TForm_hygl> TForm_hyxx::prepareEditor(int mode)
     common::DataSet pending;
     OpenQuery(QStringLiteral("select * from s_zdy_xm where   cjflag<>1 or  editflag<>0"), pending);
     if (pending.recordCount() > 0) {
-        common::Dialogs::message(QStringLiteral("自定义信息没有提交，请先提交"), QStringLiteral("提示"), common::DialogIcon::Warning);
+        common::Dialogs::message(QStringLiteral("自定义信息没有提交，请先提交"), QStringLiteral("提示"),
+                                 common::DialogIcon::Warning);
         return nullptr;
     }
     auto editor = std::make_unique<TForm_hygl>(mode, &m_rows, this);
@@ -133,16 +144,21 @@ void TForm_hyxx::runEditor(int mode)
     updateCount();
 }
 
-void TForm_hyxx::addMember() { runEditor(1); }
-void TForm_hyxx::editMember() { runEditor(2); }
+void TForm_hyxx::addMember()
+{
+    runEditor(1);
+}
+void TForm_hyxx::editMember()
+{
+    runEditor(2);
+}
 
 void TForm_hyxx::deleteMember()
 {
     const QString code = m_rows.text(u"bh").trimmed();
     common::DataSet cards;
     OpenQuery(QStringLiteral("select count(*) as jl from s_card where xxbh=") + common::QuoteSql(code), cards);
-    if (cards.value(u"jl").toLongLong() > 0)
-        common::AbandonWith(QStringLiteral("该用户已办卡不能删除"));
+    if (cards.value(u"jl").toLongLong() > 0) common::AbandonWith(QStringLiteral("该用户已办卡不能删除"));
     if (m_rows.recordCount() == 0) return;
     // The member's photo, follow-up records and fingerprint templates go with the row (the
     // database's delete trigger), in the same statement.
@@ -156,7 +172,8 @@ void TForm_hyxx::deleteMember()
 void TForm_hyxx::followUp()
 {
     if (m_rows.recNo() == 0) return;
-    if (m_visitTime.isEmpty()) m_visitTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz"));
+    if (m_visitTime.isEmpty())
+        m_visitTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz"));
     Tform_hy_gzkfw card(m_rows.text(u"bh").trimmed(), Sysinfo().gsbh, m_visitTime, this);
     card.load();
     card.exec();

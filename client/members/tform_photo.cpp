@@ -63,13 +63,15 @@ bool TForm_photo::setPicture(const QString& path)
     QImage image(path);
     if (image.isNull()) return false;
     m_picture = image;
-    m_preview->setPixmap(QPixmap::fromImage(image).scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_preview->setPixmap(
+        QPixmap::fromImage(image).scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return true;
 }
 
 void TForm_photo::choose()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png);;所有文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png);;所有文件 (*)"));
     if (!path.isEmpty()) setPicture(path);
 }
 

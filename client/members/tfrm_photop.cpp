@@ -34,10 +34,14 @@ bool Tfrm_photop::showMember(const QString& code)
     QImage image;
     if (!image.loadFromData(bytes, PhotoFormatHint(rows.text(u"gsh")))) image.loadFromData(bytes);
     if (image.isNull()) return false;
-    m_image->setPixmap(QPixmap::fromImage(image).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_image->setPixmap(
+        QPixmap::fromImage(image).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return true;
 }
 
-bool Tfrm_photop::hasPicture() const { return !m_image->pixmap().isNull(); }
+bool Tfrm_photop::hasPicture() const
+{
+    return !m_image->pixmap().isNull();
+}
 
 }  // namespace client

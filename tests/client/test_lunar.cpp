@@ -17,18 +17,54 @@ private slots:
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("numeric");
-        QTest::newRow("2000-01-01 winter month 25") << QDate(2000, 1, 1) << 1125 << "冬月" << "廿五" << "冬月廿五" << "11-25";
-        QTest::newRow("leap fourth month of 2001") << QDate(2001, 6, 1) << -410 << "闰四" << "初十" << "闰四初十" << "04-10";
-        QTest::newRow("day twenty") << QDate(2024, 9, 22) << 820 << "八月" << "二十" << "八月二十" << "08-20";
-        QTest::newRow("mid-autumn 2024") << QDate(2024, 9, 17) << 815 << "八月" << "十五" << "八月十五" << "08-15";
-        QTest::newRow("twelfth month") << QDate(2024, 1, 11) << 1201 << "蜡月" << "初一" << "蜡月初一" << "12-01";
-        QTest::newRow("first day of the table") << QDate(1901, 1, 1) << 1111 << "冬月" << "十一" << "冬月十一" << "11-11";
-        QTest::newRow("last day of the table") << QDate(2050, 12, 31) << 1118 << "冬月" << "十八" << "冬月十八" << "11-18";
-        QTest::newRow("day thirty") << QDate(1901, 2, 18) << 1230 << "蜡月" << "三十" << "蜡月三十" << "12-30";
-        QTest::newRow("leap month across a new year") << QDate(2034, 1, 1) << -1111 << "闰冬" << "十一" << "闰冬十一" << "11-11";
-        QTest::newRow("before the table") << QDate(1900, 12, 31) << 0 << "" << "" << "" << "";
-        QTest::newRow("after the table") << QDate(2051, 1, 1) << 0 << "" << "" << "" << "";
-        QTest::newRow("invalid date") << QDate() << 0 << "" << "" << "" << "";
+        QTest::newRow("2000-01-01 winter month 25") << QDate(2000, 1, 1) << 1125 << "冬月"
+                                                    << "廿五"
+                                                    << "冬月廿五"
+                                                    << "11-25";
+        QTest::newRow("leap fourth month of 2001") << QDate(2001, 6, 1) << -410 << "闰四"
+                                                   << "初十"
+                                                   << "闰四初十"
+                                                   << "04-10";
+        QTest::newRow("day twenty") << QDate(2024, 9, 22) << 820 << "八月"
+                                    << "二十"
+                                    << "八月二十"
+                                    << "08-20";
+        QTest::newRow("mid-autumn 2024") << QDate(2024, 9, 17) << 815 << "八月"
+                                         << "十五"
+                                         << "八月十五"
+                                         << "08-15";
+        QTest::newRow("twelfth month") << QDate(2024, 1, 11) << 1201 << "蜡月"
+                                       << "初一"
+                                       << "蜡月初一"
+                                       << "12-01";
+        QTest::newRow("first day of the table") << QDate(1901, 1, 1) << 1111 << "冬月"
+                                                << "十一"
+                                                << "冬月十一"
+                                                << "11-11";
+        QTest::newRow("last day of the table") << QDate(2050, 12, 31) << 1118 << "冬月"
+                                               << "十八"
+                                               << "冬月十八"
+                                               << "11-18";
+        QTest::newRow("day thirty") << QDate(1901, 2, 18) << 1230 << "蜡月"
+                                    << "三十"
+                                    << "蜡月三十"
+                                    << "12-30";
+        QTest::newRow("leap month across a new year") << QDate(2034, 1, 1) << -1111 << "闰冬"
+                                                      << "十一"
+                                                      << "闰冬十一"
+                                                      << "11-11";
+        QTest::newRow("before the table") << QDate(1900, 12, 31) << 0 << ""
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("after the table") << QDate(2051, 1, 1) << 0 << ""
+                                         << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("invalid date") << QDate() << 0 << ""
+                                      << ""
+                                      << ""
+                                      << "";
     }
 
     void names()
@@ -51,17 +87,28 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("day");
-        QTest::newRow("1") << 1 << "一" << "初一";
-        QTest::newRow("10") << 10 << "十" << "初十";
-        QTest::newRow("11") << 11 << "冬" << "十一";
-        QTest::newRow("12") << 12 << "蜡" << "十二";
-        QTest::newRow("19") << 19 << "" << "十九";
-        QTest::newRow("20") << 20 << "" << "二十";
-        QTest::newRow("21") << 21 << "" << "廿一";
-        QTest::newRow("29") << 29 << "" << "廿九";
-        QTest::newRow("30") << 30 << "" << "三十";
-        QTest::newRow("0") << 0 << "" << "";
-        QTest::newRow("31") << 31 << "" << "";
+        QTest::newRow("1") << 1 << "一"
+                           << "初一";
+        QTest::newRow("10") << 10 << "十"
+                            << "初十";
+        QTest::newRow("11") << 11 << "冬"
+                            << "十一";
+        QTest::newRow("12") << 12 << "蜡"
+                            << "十二";
+        QTest::newRow("19") << 19 << ""
+                            << "十九";
+        QTest::newRow("20") << 20 << ""
+                            << "二十";
+        QTest::newRow("21") << 21 << ""
+                            << "廿一";
+        QTest::newRow("29") << 29 << ""
+                            << "廿九";
+        QTest::newRow("30") << 30 << ""
+                            << "三十";
+        QTest::newRow("0") << 0 << ""
+                           << "";
+        QTest::newRow("31") << 31 << ""
+                            << "";
     }
 
     void words()

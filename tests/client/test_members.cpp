@@ -9,9 +9,9 @@
 
 #include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
-#include "client/core/remotecommands.h"
 #include "client/core/localkeys.h"
 #include "client/core/localsettings.h"
+#include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
@@ -82,7 +82,8 @@ private slots:
                 .arg(LunarMonthName(lunarDay), LunarDayName(lunarDay), LunarJoinedName(lunarDay))
                 .toUtf8()
                 .constData());
-        sql("insert into s_czy (bh, mch, zjm, flag, birth, birthflag, tel) values ('y7', '店员', 'y7DY', 0, '1985-03-15', 0, '555')");
+        sql("insert into s_czy (bh, mch, zjm, flag, birth, birthflag, tel) values ('y7', '店员', 'y7DY', 0, "
+            "'1985-03-15', 0, '555')");
         sql("insert into s_czy_qx (bh, mch) values ('o5', '会员姓名'), ('o5', '证件号码'), ('o5', '地址')");
     }
 
@@ -96,13 +97,16 @@ private slots:
         QTest::addColumn<bool>("lunar");
         QTest::addColumn<QString>("todayRows");
         QTest::addColumn<QString>("monthRows");
-        QTest::newRow("solar: birthday and anniversary today, March")
-            << QDate(2026, 3, 15) << false << "R1,R2" << "R1,R2";
-        QTest::newRow("solar: December runs to the 31st") << QDate(2026, 12, 31) << false << "R3" << "R3,R5";
-        QTest::newRow("solar: 29 February in a leap year") << QDate(2028, 2, 29) << false << "R4" << "R4";
-        QTest::newRow("solar: 28 February of a common year") << QDate(2026, 2, 28) << false << "" << "R4";
-        QTest::newRow("lunar: day fifteen of any month, the eighth month")
-            << QDate(2024, 9, 17) << true << "R6,R8" << "R6,R7";
+        QTest::newRow("solar: birthday and anniversary today, March") << QDate(2026, 3, 15) << false << "R1,R2"
+                                                                      << "R1,R2";
+        QTest::newRow("solar: December runs to the 31st") << QDate(2026, 12, 31) << false << "R3"
+                                                          << "R3,R5";
+        QTest::newRow("solar: 29 February in a leap year") << QDate(2028, 2, 29) << false << "R4"
+                                                           << "R4";
+        QTest::newRow("solar: 28 February of a common year") << QDate(2026, 2, 28) << false << ""
+                                                             << "R4";
+        QTest::newRow("lunar: day fifteen of any month, the eighth month") << QDate(2024, 9, 17) << true << "R6,R8"
+                                                                           << "R6,R7";
     }
     void reminderPages()
     {
@@ -171,9 +175,12 @@ private slots:
     {
         QTest::addColumn<QString>("operatorCode");
         QTest::addColumn<QString>("hidden");
-        QTest::newRow("admin sees everything") << "admin" << "";
-        QTest::newRow("no rights") << "o6" << "mch,zhjvalue,gdtel,sjtel,address";
-        QTest::newRow("name, document and address") << "o5" << "gdtel,sjtel";
+        QTest::newRow("admin sees everything") << "admin"
+                                               << "";
+        QTest::newRow("no rights") << "o6"
+                                   << "mch,zhjvalue,gdtel,sjtel,address";
+        QTest::newRow("name, document and address") << "o5"
+                                                    << "gdtel,sjtel";
     }
     void columnRights()
     {
@@ -218,10 +225,22 @@ private slots:
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("new member") << "M1" << "王小明" << "" << "保存成功！" << true;
-        QTest::newRow("duplicate code") << "R1" << "重复" << "" << "编号不能重复！" << false;
-        QTest::newRow("custom value with a quote") << "M2" << "李四" << "it's \"ok\"; --" << "保存成功！" << true;
-        QTest::newRow("empty name refused by the table") << "M3" << "" << "" << "姓    名不能为空" << false;
+        QTest::newRow("new member") << "M1"
+                                    << "王小明"
+                                    << ""
+                                    << "保存成功！" << true;
+        QTest::newRow("duplicate code") << "R1"
+                                        << "重复"
+                                        << ""
+                                        << "编号不能重复！" << false;
+        QTest::newRow("custom value with a quote") << "M2"
+                                                   << "李四"
+                                                   << "it's \"ok\"; --"
+                                                   << "保存成功！" << true;
+        QTest::newRow("empty name refused by the table") << "M3"
+                                                         << ""
+                                                         << ""
+                                                         << "姓    名不能为空" << false;
     }
     void saveRules()
     {
@@ -263,8 +282,12 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("zjm");
-        QTest::newRow("code and initials") << " M9 " << " 张三丰 " << "M9ZSF";
-        QTest::newRow("empty name gives the code") << "M9" << "" << "M9";
+        QTest::newRow("code and initials") << " M9 "
+                                           << " 张三丰 "
+                                           << "M9ZSF";
+        QTest::newRow("empty name gives the code") << "M9"
+                                                   << ""
+                                                   << "M9";
     }
     void mnemonic()
     {
@@ -376,7 +399,8 @@ private slots:
         QVERIFY(common::Guarded([&] { editor->save(); }));
 
         common::DataSet row;
-        QVERIFY(common::Guarded([&] { OpenQuery(QStringLiteral("select * from S_ren_photo where bh='%1'").arg(code), row); }));
+        QVERIFY(common::Guarded(
+            [&] { OpenQuery(QStringLiteral("select * from S_ren_photo where bh='%1'").arg(code), row); }));
         QCOMPARE(row.recordCount(), 1);
         QCOMPARE(row.value(u"photo").toByteArray(), bytes);
         QCOMPARE(row.text(u"gsh"), QStringLiteral("照片.") + suffix);
@@ -408,7 +432,8 @@ private slots:
         editor->setPhotoFile(path);
         QVERIFY(common::Guarded([&] { editor->save(); }));
         common::DataSet row;
-        QVERIFY(common::Guarded([&] { OpenQuery(QStringLiteral("select photo from S_ren_photo where bh='B1'"), row); }));
+        QVERIFY(
+            common::Guarded([&] { OpenQuery(QStringLiteral("select photo from S_ren_photo where bh='B1'"), row); }));
         QCOMPARE(row.value(u"photo").toByteArray(), bytes);
     }
 
@@ -518,7 +543,10 @@ private slots:
     }
 
 private:
-    void sql(const char* text) { QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + QString::fromUtf8(text)), text); }
+    void sql(const char* text)
+    {
+        QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + QString::fromUtf8(text)), text);
+    }
     int count(const QString& query)
     {
         common::DataSet rows;

@@ -4,7 +4,10 @@
 #include "client/core/localsettings.h"
 #include "client/members/tform_b_rqtx.h"
 #include "client/members/tform_b_yg_rqtx.h"
+#include "client/members/tform_hygl.h"
 #include "client/members/tform_hyxx.h"
+#include "client/members/tfrm_photop.h"
+#include "common/dialogs.h"
 
 namespace client {
 
@@ -19,6 +22,18 @@ QDialog* CreateMemberDatesWindow(QWidget* parent)
 QDialog* CreateStaffDatesWindow(QWidget* parent)
 {
     return new TForm_b_yg_rqtx(parent);
+}
+
+QDialog* CreateMemberViewWindow(QWidget* parent, const QString& code)
+{
+    return new TForm_hygl(3, nullptr, parent, code);
+}
+
+QDialog* CreateMemberPhotoWindow(QWidget* parent, const QString& code)
+{
+    auto* window = new Tfrm_photop(parent);
+    common::Guarded([&] { window->showMember(code); });
+    return window;
 }
 
 QDialog* ShowMemberDatesAtStart(QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QDialog;
+class QString;
 class QWidget;
 
 namespace client {
@@ -10,6 +11,11 @@ namespace client {
 QDialog* CreateMemberListWindow(QWidget* parent);
 QDialog* CreateMemberDatesWindow(QWidget* parent);
 QDialog* CreateStaffDatesWindow(QWidget* parent);
+
+// The member editor in view mode for the member `code` (the checkout windows' "调档案信息"),
+// and the photo viewer showing that member's photo.
+QDialog* CreateMemberViewWindow(QWidget* parent, const QString& code);
+QDialog* CreateMemberPhotoWindow(QWidget* parent, const QString& code);
 
 // At the main window's first activation: when the local setting "rshtxbs" is "True", opens the
 // members' important dates (deleted on close) and returns it; otherwise null.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "client/core/datagrid.h"
@@ -435,6 +436,22 @@ private slots:
         QVERIFY(
             common::Guarded([&] { OpenQuery(QStringLiteral("select photo from S_ren_photo where bh='B1'"), row); }));
         QCOMPARE(row.value(u"photo").toByteArray(), bytes);
+    }
+
+    void viewModeShowsWithoutSaving()
+    {
+        common::DialogRecorder rec;
+        sql("insert into s_hy_ren (bh, mch, sjtel) values ('V1', '查看', '13600000000')");
+        std::unique_ptr<QDialog> window(CreateMemberViewWindow(nullptr, QStringLiteral("V1")));
+        auto* editor = qobject_cast<TForm_hygl*>(window.get());
+        QVERIFY(editor);
+        QVERIFY(common::Guarded([&] { editor->load(); }));
+        QCOMPARE(editor->form()->findChild<QLineEdit*>(QStringLiteral("sjtel_Edit"))->text(),
+                 QStringLiteral("13600000000"));
+        QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("save_Button"))->isHidden());
+        QVERIFY(!editor->findChild<QPushButton*>(QStringLiteral("pz_Button"))->isEnabled());
+        QVERIFY(common::Guarded([&] { editor->save(); }));
+        QVERIFY(rec.texts().isEmpty());
     }
 
     // --- A member's dependent rows

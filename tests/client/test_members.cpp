@@ -321,6 +321,29 @@ private slots:
         QCOMPARE(row.text(u"birth").left(10), QStringLiteral("2000-01-01"));
     }
 
+    void typedListValuesJoinTheirLists()
+    {
+        common::DialogRecorder rec;
+        TForm_hyxx list;
+        QVERIFY(common::Guarded([&] { list.load(); }));
+        auto editor = list.prepareEditor(1);
+        QVERIFY(editor);
+        setField(*editor, "bh_Edit", QStringLiteral("N1"));
+        setField(*editor, "mch_Edit", QStringLiteral("满族"));
+        auto* nation = editor->form()->findChild<QComboBox*>(QStringLiteral("nation_ComboBox"));
+        QVERIFY(nation && nation->isEditable());
+        QCOMPARE(nation->currentText(), QStringLiteral("汉"));
+        nation->lineEdit()->clear();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("满"));
+        QApplication::sendEvent(nation->lineEdit(), &typed);
+        QCOMPARE(nation->currentText(), QStringLiteral("满"));
+        QVERIFY(common::Guarded([&] { editor->save(); }));
+        QCOMPARE(count("select count(*) as jl from s_cs_zhi where bh=1 and mch='满'"), 1);
+        QCOMPARE(count("select count(*) as jl from s_hy_ren where bh='N1' and nation='满'"), 1);
+        // An untouched document type adds nothing.
+        QCOMPARE(count("select count(*) as jl from s_cs_zhi where bh=2"), 4);
+    }
+
     void editRules()
     {
         common::DialogRecorder rec;

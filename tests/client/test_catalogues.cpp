@@ -9,6 +9,8 @@
 #include "client/core/sysinfo.h"
 #include "client/masterdata/catalogueeditors.h"
 #include "client/masterdata/cataloguelistpage.h"
+#include "client/masterdata/grideditpage.h"
+#include <QPushButton>
 #include "common/dialogs.h"
 #include "tests/support/serverfixture.h"
 
@@ -160,6 +162,72 @@ private slots:
         TForm_dep edit;
         edit.open(&page->rows(), {2, QStringLiteral("D9")});
         QCOMPARE(edit.form()->findChild<QComboBox*>(QStringLiteral("gsbh_edit"))->currentText(), QStringLiteral("002-二店"));
+    }
+
+    void suppliersEditedInTheGrid()
+    {
+        QVERIFY(m_conn->execute(QStringLiteral("my@sql@% delete from s_jxc_gys; insert into s_jxc_gys (bh, mch) values ('S1', '甲')")));
+        std::unique_ptr<GridEditPage> page(CreateSupplierPage(nullptr));
+        QVERIFY(common::Guarded([&] { page->refresh(); }));
+        common::DataSet& rows = page->rows();
+        DialogRecorder rec;
+        auto addRow = [&](const QString& bh, const QString& mch) {
+            rows.append();
+            rows.setValue(u"bh", bh);
+            rows.setValue(u"mch", mch);
+            rows.post();
+        };
+        addRow(QStringLiteral("S1"), QStringLiteral("重复"));
+        QCOMPARE(rec.lastText(), QStringLiteral("编号重复！"));
+        QCOMPARE(int(rows.state()), int(common::DataSet::State::Insert));  // kept as typed
+        QCOMPARE(rows.text(u"mch"), QStringLiteral("重复"));
+        rows.setValue(u"bh", QStringLiteral("S2"));
+        rows.setValue(u"mch", QString());
+        rows.post();
+        QCOMPARE(rec.lastText(), QStringLiteral("名称不能为空！"));
+        rows.setValue(u"mch", QStringLiteral("乙'记"));
+        rows.post();
+        QCOMPARE(count(QStringLiteral("s_jxc_gys")), 2);
+        QCOMPARE(value(QStringLiteral("select mch from s_jxc_gys where bh='S2'")), QStringLiteral("乙'记"));
+        QCOMPARE(rows.changeCount(), 0);
+        // Editing the code of an existing row updates it by its old code.
+        QVERIFY(rows.locate(QStringLiteral("bh"), QStringLiteral("S1")));
+        rows.edit();
+        rows.setValue(u"bh", QStringLiteral("S9"));
+        rows.post();
+        QCOMPARE(value(QStringLiteral("select group_concat(bh, ',') from (select bh from s_jxc_gys order by bh)")), QStringLiteral("S2,S9"));
+        // Delete asks, Cancel keeps.
+        rec.queueAnswer(false);
+        QVERIFY(common::Guarded([&] { page->removeCurrent(); }));
+        QCOMPARE(count(QStringLiteral("s_jxc_gys")), 2);
+        QVERIFY(common::Guarded([&] { page->removeCurrent(); }));
+        QCOMPARE(rec.lastText(), QStringLiteral("确定删除吗！"));
+        QCOMPARE(count(QStringLiteral("s_jxc_gys")), 1);
+    }
+
+    void customFieldsBecomeColumns()
+    {
+        std::unique_ptr<QWidget> holder(CreateCustomFieldPage(nullptr));
+        auto* page = holder->findChild<GridEditPage*>(QStringLiteral("s_zdy_xm_Page"));
+        QVERIFY(page);
+        QVERIFY(common::Guarded([&] { page->refresh(); }));
+        DialogRecorder rec;
+        common::DataSet& rows = page->rows();
+        rows.append();
+        rows.setValue(u"mch", QStringLiteral("2号"));
+        rows.post();
+        QCOMPARE(rec.lastText(), QStringLiteral("自定义项目名称的开头不能是数字"));
+        rows.setValue(u"mch", QStringLiteral("鞋码"));
+        rows.post();
+        QCOMPARE(count(QStringLiteral("s_zdy_xm")), 1);
+        holder->findChild<QPushButton*>()->click();
+        QCOMPARE(rec.lastText(), QStringLiteral("自定义项目提交成功"));
+        QCOMPARE(value(QStringLiteral("select count(*) from syscolumns where id=(select id from sysobjects where name='s_hy_ren') and name='鞋码'")),
+                 QStringLiteral("1"));
+        QVERIFY(common::Guarded([&] { page->removeCurrent(); }));
+        QCOMPARE(value(QStringLiteral("select count(*) from syscolumns where id=(select id from sysobjects where name='s_hy_ren') and name='鞋码'")),
+                 QStringLiteral("0"));
+        QCOMPARE(count(QStringLiteral("s_zdy_xm")), 0);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLockFile>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 
 #include <csignal>
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
     server::ServiceController controller(config, &state);
     controller.setChannel(&channel);
     server::Tmainfrm window(&controller, &registry);
+    // Without a tray icon to bring it up, a desktop session shows the window right away.
+    if (!Dialogs::headless() && !QSystemTrayIcon::isSystemTrayAvailable()) window.show();
     log(QStringLiteral("%1 V%2 listening on port %3, database %4")
             .arg(kTitle, QString::fromLatin1(common::kVersionText))
             .arg(port)

@@ -61,6 +61,8 @@ Tmainfrm::Tmainfrm(ServiceController* controller, ConnectionRegistry* registry, 
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
+    m_grid->setColumnWidth(0, 140);
+    m_grid->setColumnWidth(1, 110);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* refresh = new QAction(QStringLiteral("刷新"), m_grid);
     auto* remove = new QAction(QStringLiteral("删除"), m_grid);

@@ -232,13 +232,7 @@ private slots:
 
 private:
     int count(const QString& table) { return value(QStringLiteral("select count(*) from ") + table).toInt(); }
-    QString value(const QString& sql)
-    {
-        QCborMap r;
-        if (!m_conn->open(QStringLiteral("my@sql@% ") + sql, &r)) return QStringLiteral("ERROR ") + m_conn->lastError();
-        const QCborValue v = r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0);
-        return v.isInteger() ? QString::number(v.toInteger()) : v.toString();
-    }
+    QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
 
     testsupport::ServerFixture m_server;
     std::unique_ptr<common::RemoteConnection> m_conn;

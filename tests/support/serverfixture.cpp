@@ -1,5 +1,6 @@
 #include "tests/support/serverfixture.h"
 
+#include <QCborArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,14 @@
 #include "common/configini.h"
 
 namespace testsupport {
+
+QString QueryValue(common::RemoteConnection& connection, const QString& sql)
+{
+    QCborMap r;
+    if (!connection.open(QStringLiteral("my@sql@% ") + sql, &r)) return QStringLiteral("ERROR ") + connection.lastError();
+    const QCborValue v = r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0);
+    return v.isInteger() ? QString::number(v.toInteger()) : v.toString();
+}
 
 quint16 FreePort()
 {

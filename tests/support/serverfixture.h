@@ -52,6 +52,10 @@ private:
     QString m_output;
 };
 
+// The first value of a query's first row as text ("ERROR <message>" when it fails), for
+// checking what a test wrote.
+QString QueryValue(common::RemoteConnection& connection, const QString& sql);
+
 // A free TCP port on loopback (bound and released).
 quint16 FreePort();
 

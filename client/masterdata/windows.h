@@ -1,0 +1,13 @@
+#pragma once
+
+class QDialog;
+class QWidget;
+
+namespace client {
+
+// The settings windows as the main window opens them: created, loaded and ready for exec().
+// "系统设置": the system settings window; "修改密码": the operator's own password.
+QDialog* CreateSettingsWindow(QWidget* parent);
+QDialog* CreatePasswordWindow(QWidget* parent);
+
+}  // namespace client

@@ -3,11 +3,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "client/core/datagrid.h"
+#include "client/core/inputhelpers.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sqlvalues.h"
 #include "common/datasetmodel.h"
@@ -92,6 +94,7 @@ void ReceiptLayout::build(Kind kind, const QString& caption)
     l->addWidget(grid);
     m_grids[kind] = grid;
     if (kind == Titles || kind == Footers) {
+        grid->view()->installEventFilter(this);
         grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid->view(), &QWidget::customContextMenuRequested, this,
                 [this, kind](const QPoint& pos) { showMenu(kind, pos); });
@@ -173,6 +176,18 @@ bool ReceiptLayout::deleteRow(Kind kind, int row)
     ds.deleteCurrent();
     ds.mergeChanges();
     return true;
+}
+
+bool ReceiptLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        for (Kind kind : {Titles, Footers}) {
+            if (watched != m_grids[kind]->view() || !IsEnterKey(key)) continue;
+            return GridEnterKey(m_grids[kind]->view(), key, m_grids[kind]->columnCount() - 1, 0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReceiptLayout::showMenu(Kind kind, const QPoint& pos)

@@ -48,6 +48,10 @@ public:
     // Deletes the title or footer at `row` after confirmation; true when it was deleted.
     bool deleteRow(Kind kind, int row);
 
+protected:
+    // Enter in the title and footer grids moves on and appends a line after the last.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build(Kind kind, const QString& caption);
     void showMenu(Kind kind, const QPoint& pos);

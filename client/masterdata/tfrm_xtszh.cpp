@@ -100,6 +100,7 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     bottom->addWidget(close);
     layout->addLayout(bottom);
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(common::QuoteRefusal::instance());
+    InstallEnterToNext(this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this,
             [this](int index) { common::Guarded([&] { onPageChanged(index); }); });

@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
+#include "client/core/localsettings.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/receiptlayout.h"
@@ -309,6 +311,86 @@ private slots:
         QVERIFY(layout.deleteRow(ReceiptLayout::Footers, seeded));
         QVERIFY(TryOpenQuery(QStringLiteral("select mch,gsbh from s_print_title where flag=0 and gsbh='001'"), stored));
         QCOMPARE(stored.recordCount(), seeded + 1);
+    }
+
+    // The cash drawer and customer display are kept in Config.ini; rows 14, 15 and 29 are only read.
+    void localDevicesGoToConfigIni()
+    {
+        common::DialogRecorder rec;
+        const QString rows = value(14) + value(15) + value(29);
+        {
+            TFrm_xtszh w;
+            QVERIFY(common::Guarded([&] { w.load(); }));
+            child<QCheckBox>(w, fields::kCashDrawer)->setChecked(true);
+            child<QCheckBox>(w, fields::kDisplayOn)->setChecked(true);
+            child<QComboBox>(w, fields::kDisplayPort)->setCurrentText(QStringLiteral("COM2"));
+            QVERIFY2(common::Guarded([&] { w.saveOtherPage(); }), qPrintable(rec.lastText()));
+            QCOMPARE(rec.lastText(), QStringLiteral("提交成功"));
+        }
+        QCOMPARE(value(14) + value(15) + value(29), rows);
+        QVERIFY(CashDrawerInUse());
+        QCOMPARE(CustomerDisplayPort(), QStringLiteral("COM2"));
+        {
+            TFrm_xtszh w;
+            QVERIFY(common::Guarded([&] { w.load(); }));
+            child<QCheckBox>(w, fields::kCashDrawer)->setChecked(false);
+            child<QCheckBox>(w, fields::kDisplayOn)->setChecked(false);
+            QVERIFY(common::Guarded([&] { w.saveOtherPage(); }));
+        }
+        QVERIFY(!CashDrawerInUse());
+        QCOMPARE(CustomerDisplayPort(), QString());
+        // Row 14 on ticks the cash drawer whatever Config.ini says.
+        exec(QStringLiteral("update s_system_param set paramvalue='1' where sn=14"));
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        QVERIFY(child<QCheckBox>(w, fields::kCashDrawer)->isChecked());
+        exec(QStringLiteral("update s_system_param set paramvalue='0' where sn=14"));
+    }
+
+    void localBranchMark()
+    {
+        common::DialogRecorder rec;
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        w.pages()->setCurrentIndex(5);
+        child<QComboBox>(w, fields::kLocalBranch)->setCurrentText(QStringLiteral("002-分店"));
+        QVERIFY(common::Guarded([&] { w.markLocalBranch(); }));
+        QCOMPARE(ReadLocal(QStringLiteral("fdbh")), QStringLiteral("002"));
+        QCOMPARE(ReadLocal(QStringLiteral("fdmch")), QStringLiteral("分店"));
+        QCOMPARE(Sysinfo().gsbh, QStringLiteral("002"));
+        TFrm_xtszh again;
+        QVERIFY(common::Guarded([&] { again.load(); }));
+        again.pages()->setCurrentIndex(5);
+        QCOMPARE(child<QComboBox>(again, fields::kLocalBranch)->currentText(), QStringLiteral("002-分店"));
+    }
+
+    void memosAndReminders()
+    {
+        common::DialogRecorder rec;
+        const QString birthFile = TFrm_xtszh::memoPath(QStringLiteral("birth_memo.txt"));
+        const bool hadBirth = QFile::exists(birthFile);
+        {
+            TFrm_xtszh w;
+            QVERIFY(common::Guarded([&] { w.load(); }));
+            child<QPlainTextEdit>(w, fields::kBirthMemo)->setPlainText(QStringLiteral("生日快乐"));
+            QVERIFY(common::Guarded([&] { w.saveBirthMemo(); }));
+            QCOMPARE(rec.lastText(), QStringLiteral("保存成功"));
+            child<QLineEdit>(w, fields::kSmsDays)->clear();
+            QVERIFY(!common::Guarded([&] { w.saveReminders(); }));
+            QCOMPARE(rec.lastText(), QStringLiteral("天数不能为空"));
+            child<QLineEdit>(w, fields::kSmsDays)->setText(QStringLiteral("3"));
+            child<QCheckBox>(w, fields::kSmsBirth)->setChecked(true);
+            QVERIFY(common::Guarded([&] { w.saveReminders(); }));
+        }
+        QCOMPARE(ReadLocal(QStringLiteral("dxday")), QStringLiteral("3"));
+        QCOMPARE(ReadLocal(QStringLiteral("dxbirth")), QStringLiteral("1"));
+        QCOMPARE(ReadLocal(QStringLiteral("dxjnr")), QStringLiteral("0"));
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        QCOMPARE(child<QPlainTextEdit>(w, fields::kBirthMemo)->toPlainText(), QStringLiteral("生日快乐"));
+        QVERIFY(child<QCheckBox>(w, fields::kSmsBirth)->isChecked());
+        QCOMPARE(child<QLineEdit>(w, fields::kSmsDays)->text(), QStringLiteral("3"));
+        if (!hadBirth) QFile::remove(birthFile);
     }
 
     void smsTestWithoutGateway()

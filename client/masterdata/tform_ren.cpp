@@ -106,6 +106,8 @@ TForm_ren::TForm_ren(QWidget* parent) : QDialog(parent)
     layout->addLayout(body);
     layout->addLayout(buttons);
 
+    birth->installEventFilter(this);
+    anniversary->installEventFilter(this);
     setTabOrder(m_password, birth);
     setTabOrder(birth, anniversary);
     setTabOrder(anniversary, m_operator);
@@ -227,6 +229,19 @@ void TForm_ren::save()
     m_operator->setChecked(false);
     m_all->setChecked(false);
     codeField->setFocus();
+}
+
+bool TForm_ren::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit &&
+            (edit->objectName() == QLatin1String("birth_Edit") || edit->objectName() == QLatin1String("jnrq_Edit")) &&
+            !DateFieldAcceptable(edit->text()))
+            QMetaObject::invokeMethod(
+                this, [edit] { CheckDateField(edit, QStringLiteral("无效日期")); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm_ren::keyPressEvent(QKeyEvent* event)

@@ -41,6 +41,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Leaving a date field with a text that is neither empty nor a date keeps the focus there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadDepartments(const QString& branchCode);

@@ -77,19 +77,19 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     const QStringList captions = SettingsPageCaptions();
-    m_pages->addTab(placeholder(QStringLiteral("商品类别、兑换商品与商品列表")), captions.at(0));
+    m_pages->addTab(placeholder(QStringLiteral("商品类别、兑换商品与商品列表"), "goods_Place"), captions.at(0));
     m_pages->addTab(buildCardPage(), captions.at(1));
     auto* users = new QWidget;
     auto* usersLayout = new QVBoxLayout(users);
-    usersLayout->addWidget(placeholder(QStringLiteral("分支机构")));
-    usersLayout->addWidget(placeholder(QStringLiteral("部门")));
+    usersLayout->addWidget(placeholder(QStringLiteral("分支机构"), "gs_Place"));
+    usersLayout->addWidget(placeholder(QStringLiteral("部门"), "dep_Place"));
     m_staff = new StaffGroup(users);
     usersLayout->addWidget(m_staff, 2);
     m_pages->addTab(users, captions.at(2));
     m_pages->addTab(buildReceiptPage(), captions.at(3));
     m_pages->addTab(buildCustomPage(), captions.at(4));
     m_pages->addTab(buildOtherPage(), captions.at(5));
-    m_pages->addTab(placeholder(QStringLiteral("供应商")), captions.at(6));
+    m_pages->addTab(placeholder(QStringLiteral("供应商"), "gys_Place"), captions.at(6));
     m_pages->addTab(buildSmsPage(), captions.at(7));
     m_pages->addTab(new QWidget, captions.at(8));
     auto* close = button(QStringLiteral("关闭"), this);
@@ -106,10 +106,12 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
             [this](int index) { common::Guarded([&] { onPageChanged(index); }); });
 }
 
-// A clearly marked place for a catalogue list that this window hosts but does not own.
-QWidget* TFrm_xtszh::placeholder(const QString& what)
+// A clearly marked place for a catalogue list that this window hosts but whose list and editors
+// are built with the catalogues; found by its objectName.
+QWidget* TFrm_xtszh::placeholder(const QString& what, const char* objectName)
 {
     auto* box = new QGroupBox(what);
+    box->setObjectName(QString::fromLatin1(objectName));
     auto* l = new QVBoxLayout(box);
     l->addWidget(new QLabel(what + QStringLiteral("（目录列表）"), box));
     return box;
@@ -150,7 +152,7 @@ QWidget* TFrm_xtszh::buildCardPage()
     layout->addWidget(params);
     layout->addWidget(formula);
     layout->addWidget(save, 0, Qt::AlignRight);
-    layout->addWidget(placeholder(QStringLiteral("会员卡类型设置")));
+    layout->addWidget(placeholder(QStringLiteral("会员卡类型设置"), "cardtype_Place"));
 
     for (QLineEdit* e :
          {page->findChild<QLineEdit*>(fields::kSingleAmount), page->findChild<QLineEdit*>(fields::kSingleReferrer),
@@ -214,8 +216,8 @@ QWidget* TFrm_xtszh::buildCustomPage()
     auto* ok = button(QStringLiteral("确定"), photos);
     pl->addWidget(ok, 3, 1);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(placeholder(QStringLiteral("会员档案自定义信息")));
-    layout->addWidget(placeholder(QStringLiteral("会员跟踪服务项目")));
+    layout->addWidget(placeholder(QStringLiteral("会员档案自定义信息"), "zdyxm_Place"));
+    layout->addWidget(placeholder(QStringLiteral("会员跟踪服务项目"), "gzk_Place"));
     layout->addWidget(photos);
     connect(ok, &QPushButton::clicked, this, common::Guard([this] { savePhotoNames(); }));
     return page;
@@ -338,7 +340,10 @@ QWidget* TFrm_xtszh::buildSmsPage()
     layout->addLayout(memos);
     connect(test, &QPushButton::clicked, this, common::Guard([this] { testSms(); }));
     connect(ok, &QPushButton::clicked, this, common::Guard([this] { saveSmsServer(); }));
-    connect(offline, &QPushButton::clicked, this, [] { Sms().logout(); });
+    connect(offline, &QPushButton::clicked, this, [] {
+        Sms().logout();
+        common::Dialogs::message(QStringLiteral("已离线"));
+    });
     connect(remindOk, &QPushButton::clicked, this, common::Guard([this] { saveReminders(); }));
     connect(birthOk, &QPushButton::clicked, this, common::Guard([this] { saveBirthMemo(); }));
     connect(jnrOk, &QPushButton::clicked, this, common::Guard([this] { saveAnniversaryMemo(); }));

@@ -58,7 +58,7 @@ private:
     QWidget* buildCustomPage();
     QWidget* buildOtherPage();
     QWidget* buildSmsPage();
-    QWidget* placeholder(const QString& what);
+    QWidget* placeholder(const QString& what, const char* objectName);
     void applyPermissions();
     void loadParams();
     void loadLocalBranch();

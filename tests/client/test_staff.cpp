@@ -171,6 +171,23 @@ private slots:
         QCOMPARE(permissions(QStringLiteral("n2")), before);
     }
 
+    void impossibleBirthdayIsRefused()
+    {
+        common::DialogRecorder rec;
+        common::DataSet list;
+        TForm_ren editor;
+        openEdit(editor, list, QStringLiteral("n2"));
+        editor.field<QLineEdit>("birth_Edit")->setText(QStringLiteral("2024-02-30"));
+        editor.field<QLineEdit>("tel_Edit")->setText(QStringLiteral("999"));
+        QVERIFY(!common::Guarded([&] { editor.save(); }));
+        QCOMPARE(rec.lastText(), QStringLiteral("无效日期"));
+        QVERIFY(column(QStringLiteral("select tel from s_czy where bh='n2'")) != QStringList{QStringLiteral("999")});
+        editor.field<QLineEdit>("birth_Edit")->setText(QStringLiteral("1990-02-28"));
+        QVERIFY2(common::Guarded([&] { editor.save(); }), qPrintable(rec.lastText()));
+        QCOMPARE(column(QStringLiteral("select birth from s_czy where bh='n2'")).value(0).left(10),
+                 QStringLiteral("1990-02-28"));
+    }
+
     void listNeverOffersAdmin_data()
     {
         QTest::addColumn<QString>("search");

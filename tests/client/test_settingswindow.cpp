@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "client/core/datagrid.h"
@@ -44,6 +45,12 @@ class TestSettingsWindow : public QObject {
             rows.isEmpty())
             return QStringLiteral("<none>");
         return rows.text(u"paramvalue");
+    }
+    QString valueOf(const QString& sql)
+    {
+        common::DataSet rows;
+        if (!TryOpenQuery(sql, rows) || rows.isEmpty()) return QStringLiteral("<none>");
+        return rows.text(0, 0);
     }
     void exec(const QString& sql) { QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + sql), qPrintable(sql)); }
 
@@ -311,6 +318,25 @@ private slots:
         QVERIFY(layout.deleteRow(ReceiptLayout::Footers, seeded));
         QVERIFY(TryOpenQuery(QStringLiteral("select mch,gsbh from s_print_title where flag=0 and gsbh='001'"), stored));
         QCOMPARE(stored.recordCount(), seeded + 1);
+    }
+
+    // Enter on the last title appends a line; leaving the line posts it as a title.
+    void titleAppendedByEnterAndPostedWhenLeft()
+    {
+        common::DialogRecorder rec;
+        ReceiptLayout layout;
+        QVERIFY(common::Guarded([&] { layout.load(); }));
+        common::DataSet& titles = layout.rows(ReceiptLayout::Titles);
+        QTableView* view = layout.grid(ReceiptLayout::Titles)->view();
+        const int count = titles.recordCount();
+        view->setCurrentIndex(view->model()->index(count - 1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(titles.recordCount(), count + 1);
+        QVERIFY(view->model()->setData(view->model()->index(count, titles.fieldIndex(u"mch")),
+                                       QStringLiteral("本店'新开")));
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QCOMPARE(valueOf(QStringLiteral("select flag from s_print_title where mch='本店''新开'")), QStringLiteral("1"));
+        QVERIFY(rec.requests().isEmpty());
     }
 
     // The cash drawer and customer display are kept in Config.ini; rows 14, 15 and 29 are only read.

@@ -94,11 +94,11 @@ void ReceiptLayout::build(Kind kind, const QString& caption)
     l->addWidget(grid);
     m_grids[kind] = grid;
     if (kind == Titles || kind == Footers) {
-        grid->view()->installEventFilter(this);
         grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid->view(), &QWidget::customContextMenuRequested, this,
                 [this, kind](const QPoint& pos) { showMenu(kind, pos); });
     }
+    grid->view()->installEventFilter(this);
     // Leaving a row posts it.
     connect(grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, kind](const QModelIndex& current, const QModelIndex& previous) {
@@ -180,6 +180,14 @@ bool ReceiptLayout::deleteRow(Kind kind, int row)
 
 bool ReceiptLayout::eventFilter(QObject* watched, QEvent* event)
 {
+    // Leaving a grid posts its current row too (a context menu does not leave it).
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        for (Kind kind : {Titles, Footers, Details, Tail}) {
+            if (watched != m_grids[kind]->view() || m_loading) continue;
+            const int row = m_rows[kind].currentRow();
+            common::Guarded([&] { postRow(kind, row); });
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         for (Kind kind : {Titles, Footers}) {

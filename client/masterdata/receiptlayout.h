@@ -49,7 +49,8 @@ public:
     bool deleteRow(Kind kind, int row);
 
 protected:
-    // Enter in the title and footer grids moves on and appends a line after the last.
+    // Enter in the title and footer grids moves on and appends a line after the last; leaving a
+    // grid posts its current row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

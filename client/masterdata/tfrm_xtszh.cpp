@@ -552,7 +552,7 @@ void TFrm_xtszh::saveCardPage()
     const CardPage page = cardPage();
     if (const auto r = CheckCardPage(page)) refuse(*r);
     sendAll(CardPageStatements(page));
-    if (page.icOn) m_storedCardPassword = page.password.trimmed();
+    m_storedCardPassword = page.icOn ? page.password.trimmed() : QString();
     common::Dialogs::message(QStringLiteral("保存成功！"));
 }
 

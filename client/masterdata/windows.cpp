@@ -9,7 +9,6 @@ namespace client {
 QDialog* CreateSettingsWindow(QWidget* parent)
 {
     auto* window = new TFrm_xtszh(parent);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     common::Guarded([window] { window->load(); });
     return window;
 }
@@ -17,7 +16,6 @@ QDialog* CreateSettingsWindow(QWidget* parent)
 QDialog* CreatePasswordWindow(QWidget* parent)
 {
     auto* window = new TForm_xgmm(parent);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     return window;
 }
 

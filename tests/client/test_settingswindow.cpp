@@ -18,6 +18,7 @@
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/tfrm_xtszh.h"
+#include "client/masterdata/windows.h"
 #include "common/dataset.h"
 #include "common/datasetmodel.h"
 #include "common/dialogs.h"
@@ -417,6 +418,35 @@ private slots:
         QVERIFY(child<QCheckBox>(w, fields::kSmsBirth)->isChecked());
         QCOMPARE(child<QLineEdit>(w, fields::kSmsDays)->text(), QStringLiteral("3"));
         if (!hadBirth) QFile::remove(birthFile);
+    }
+
+    void factoriesGiveLoadedWindows()
+    {
+        common::DialogRecorder rec;
+        std::unique_ptr<QDialog> settings(CreateSettingsWindow(nullptr));
+        QCOMPARE(settings->windowTitle(), QStringLiteral("系统参数设置"));
+        QVERIFY(!settings->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(settings->findChild<QLineEdit*>(QString::fromLatin1(fields::kPhoto1))->text(),
+                 QStringLiteral("照片一"));
+        std::unique_ptr<QDialog> password(CreatePasswordWindow(nullptr));
+        QCOMPARE(password->windowTitle(), QStringLiteral("修改密码"));
+        QVERIFY(rec.requests().isEmpty());
+    }
+
+    void photoNames()
+    {
+        common::DialogRecorder rec;
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        child<QLineEdit>(w, fields::kPhoto1)->setText(QStringLiteral(" 前'后 "));
+        child<QLineEdit>(w, fields::kPhoto2)->setText(QStringLiteral("  "));
+        QVERIFY(!common::Guarded([&] { w.savePhotoNames(); }));
+        QCOMPARE(rec.lastText(), QStringLiteral("照片二名称不能为空！"));
+        QCOMPARE(value(44), QStringLiteral("照片一"));
+        child<QLineEdit>(w, fields::kPhoto2)->setText(QStringLiteral("中"));
+        QVERIFY(common::Guarded([&] { w.savePhotoNames(); }));
+        QCOMPARE(rec.lastText(), QStringLiteral("保存成功"));
+        QCOMPARE(value(44) + value(45) + value(46), QStringLiteral("前'后中照片三"));
     }
 
     void smsTestWithoutGateway()

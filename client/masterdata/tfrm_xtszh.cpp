@@ -25,6 +25,7 @@
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/staffgroup.h"
+#include "client/sms/smsnotices.h"
 #include "client/sms/smsservice.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
@@ -340,9 +341,9 @@ QWidget* TFrm_xtszh::buildSmsPage()
     layout->addLayout(memos);
     connect(test, &QPushButton::clicked, this, common::Guard([this] { testSms(); }));
     connect(ok, &QPushButton::clicked, this, common::Guard([this] { saveSmsServer(); }));
-    connect(offline, &QPushButton::clicked, this, [] {
+    connect(offline, &QPushButton::clicked, this, [this] {
         Sms().logout();
-        common::Dialogs::message(QStringLiteral("已离线"));
+        smsLoginState(2, 0, QString());
     });
     connect(remindOk, &QPushButton::clicked, this, common::Guard([this] { saveReminders(); }));
     connect(birthOk, &QPushButton::clicked, this, common::Guard([this] { saveBirthMemo(); }));
@@ -596,13 +597,26 @@ void TFrm_xtszh::markLocalBranch()
 void TFrm_xtszh::testSms()
 {
     QString reason;
-    if (Sms().login(text(fields::kSmsServer).trimmed(), text(fields::kSmsPort).trimmed(),
-                    text(fields::kSmsUser).trimmed(), text(fields::kSmsPassword), &reason)) {
-        setLocal(k::kDxfwqdl, QStringLiteral("1"));
-        common::Dialogs::message(QStringLiteral("登录成功!"));
-    } else {
-        common::Dialogs::message(QStringLiteral("登录失败: ") + reason);
-    }
+    const bool ok = Sms().login(text(fields::kSmsServer).trimmed(), text(fields::kSmsPort).trimmed(),
+                                text(fields::kSmsUser).trimmed(), text(fields::kSmsPassword), &reason);
+    smsLoginState(1, ok ? 0 : 1, reason);
+}
+
+void TFrm_xtszh::smsLoginState(int state, int error, const QString& errorText)
+{
+    if (SmsLoggedIn(state, error)) setLocal(k::kDxfwqdl, QStringLiteral("1"));
+    const QString shown = SmsLoginStateText(state, error, errorText);
+    if (!shown.isEmpty()) common::Dialogs::message(shown);
+}
+
+void TFrm_xtszh::smsSubmitted(int error, const QString& errorText, qint64 sequence, quint64 messageId)
+{
+    for (const QString& line : SmsSubmitTexts(error, errorText, sequence, messageId)) common::Dialogs::message(line);
+}
+
+void TFrm_xtszh::smsReply(const QString& sender, const QString& text, const QString& extension)
+{
+    for (const QString& line : SmsReplyTexts(sender, text, extension)) common::Dialogs::message(line);
 }
 
 void TFrm_xtszh::saveSmsServer()

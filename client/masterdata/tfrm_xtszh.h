@@ -40,6 +40,11 @@ public:
     void saveReminders();
     void saveBirthMemo();
     void saveAnniversaryMemo();
+    // The SMS service's notifications: the login state (a successful login marks the service as
+    // in use on this computer), a submitted message, a reply.
+    void smsLoginState(int state, int error, const QString& errorText);
+    void smsSubmitted(int error, const QString& errorText, qint64 sequence, quint64 messageId);
+    void smsReply(const QString& sender, const QString& text, const QString& extension);
 
     // The page values as the checks see them.
     CardPage cardPage() const;

@@ -9,6 +9,7 @@
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/settingsrules.h"
 #include "client/masterdata/staffrules.h"
+#include "client/sms/smsnotices.h"
 #include "common/password.h"
 #include "common/quoting.h"
 #include "common/scrambler.h"
@@ -309,6 +310,53 @@ private slots:
     {
         QVERIFY(StaffSearchSql(QStringLiteral("a'")).contains(QStringLiteral("'%a''%'")));
         QVERIFY(StaffSearchSql(QStringLiteral("x")).endsWith(QStringLiteral("and bh<>'admin'")));
+    }
+
+    void smsLoginStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("socket error") << -1 << 5 << "socket错误: 连接被拒绝" << false;
+        QTest::newRow("logged in") << 1 << 0 << "登录成功!" << true;
+        QTest::newRow("refused") << 1 << 3 << "登录失败: 连接被拒绝" << false;
+        QTest::newRow("offline") << 2 << 0 << "已离线" << false;
+        QTest::newRow("unknown state") << 7 << 0 << "" << false;
+    }
+    void smsLoginStates()
+    {
+        QFETCH(int, state);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QFETCH(bool, inUse);
+        QCOMPARE(SmsLoginStateText(state, error, QStringLiteral("连接被拒绝")), text);
+        QCOMPARE(SmsLoggedIn(state, error), inUse);
+    }
+
+    void smsSubmitAndReply()
+    {
+        QCOMPARE(SmsSubmitTexts(0, QStringLiteral("ok"), 12, 9000000000ULL),
+                 (QStringList{QStringLiteral("序号为：12 的短信已提交至神州快信服务器: ok"),
+                              QStringLiteral("生成的MSGID：9000000000")}));
+        QCOMPARE(SmsSubmitTexts(4, QStringLiteral("超时"), 12, 0),
+                 QStringList{QStringLiteral("短信未能提交给神州快信服务器: 超时")});
+        QCOMPARE(SmsReplyTexts(QStringLiteral("1380"), QStringLiteral("好"), QStringLiteral(" ")),
+                 QStringList{QStringLiteral("收到 1380 的回复:好")});
+        QCOMPARE(SmsReplyTexts(QStringLiteral("1380"), QStringLiteral("好"), QStringLiteral("01")).last(),
+                 QStringLiteral("目的特服扩展码为：01"));
+    }
+
+    void wholeTreeTickedAndUnticked()
+    {
+        QTreeWidget tree;
+        FillPermissionTree(&tree);
+        SetAllPermissions(&tree, true);
+        QCOMPARE(TickedPermissions(&tree), PermissionNames());
+        SetAllPermissions(&tree, false);
+        QVERIFY(TickedPermissions(&tree).isEmpty());
+        TickPermissions(&tree, {QStringLiteral("增加"), QStringLiteral("不存在")});
+        QCOMPARE(TickedPermissions(&tree), QStringList{QStringLiteral("增加")});
     }
 
     void footerLinesKeyedByBranch()

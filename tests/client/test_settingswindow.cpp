@@ -19,6 +19,7 @@
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/tfrm_xtszh.h"
 #include "client/masterdata/windows.h"
+#include "client/sms/smsservice.h"
 #include "common/dataset.h"
 #include "common/datasetmodel.h"
 #include "common/dialogs.h"
@@ -449,13 +450,37 @@ private slots:
         QCOMPARE(value(44) + value(45) + value(46), QStringLiteral("前'后中照片三"));
     }
 
-    void smsTestWithoutGateway()
+    void smsLoginTest()
     {
         common::DialogRecorder rec;
         TFrm_xtszh w;
         QVERIFY(common::Guarded([&] { w.load(); }));
         w.testSms();
         QCOMPARE(rec.lastText(), QStringLiteral("登录失败: 无法连接短信服务"));
+        QCOMPARE(ReadLocal(QStringLiteral("dxfwqdl")), QString());
+        // A gateway client that accepts: the service is marked as in use here.
+        struct Accepting : SmsService {
+            QStringList seen;
+            bool login(const QString& server, const QString& port, const QString& user, const QString& password,
+                       QString*) override
+            {
+                seen << server << port << user << password;
+                return true;
+            }
+            void logout() override {}
+        } accepting;
+        SetSms(&accepting);
+        child<QLineEdit>(w, fields::kSmsServer)->setText(QStringLiteral(" sms.example "));
+        child<QLineEdit>(w, fields::kSmsPort)->setText(QStringLiteral("8000"));
+        child<QLineEdit>(w, fields::kSmsUser)->setText(QStringLiteral("u"));
+        child<QLineEdit>(w, fields::kSmsPassword)->setText(QStringLiteral("p w"));
+        w.testSms();
+        SetSms(nullptr);
+        QCOMPARE(rec.lastText(), QStringLiteral("登录成功!"));
+        QCOMPARE(accepting.seen, (QStringList{QStringLiteral("sms.example"), QStringLiteral("8000"),
+                                              QStringLiteral("u"), QStringLiteral("p w")}));
+        QCOMPARE(ReadLocal(QStringLiteral("dxfwqdl")), QStringLiteral("1"));
+        QCOMPARE(child<QLineEdit>(w, fields::kSmsPassword)->echoMode(), QLineEdit::Password);
     }
 
 private:

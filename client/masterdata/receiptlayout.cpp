@@ -131,6 +131,7 @@ void ReceiptLayout::postRow(Kind kind, int row)
     if (kind == Titles || kind == Footers) {
         const bool footer = kind == Footers;
         const PrintLine line{text("mch"), footer ? text("gsbh").trimmed() : QString()};
+        if (line.mch.trimmed().isEmpty()) return;  // a line not typed yet is not written
         if (footer && CountWhere(QStringLiteral("s_Gs"), QStringLiteral("bh=") + QuoteSql(line.gsbh)) == 0) {
             common::Dialogs::message(QStringLiteral("分支机构不存在！"));
             m_grids[kind]->view()->setCurrentIndex(m_grids[kind]->model()->index(row, ds.fieldIndex(u"gsbh")));

@@ -455,7 +455,14 @@ bool DataSet::loadResultBody(const QByteArray& body)
             }
             haveFields = true;
         } else if (key->toString() == kRows) {
-            if (!haveFields || !r.isArray() || !r.enterContainer()) return false;
+            if (!haveFields || !r.isArray()) return false;
+            if (r.isLengthKnown() && r.length() == 0) {
+                // An empty array is skipped whole: entering one is refused by the reader.
+                r.next();
+                haveRows = true;
+                continue;
+            }
+            if (!r.enterContainer()) return false;
             if (r.isLengthKnown()) rows.reserve(r.length());
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return false;

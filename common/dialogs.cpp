@@ -69,8 +69,16 @@ DialogBackend*& currentBackend()
     return current;
 }
 
+ConsoleBackend& consoleBackend()
+{
+    static ConsoleBackend console;
+    return console;
+}
+
 bool ask(const DialogRequest& r)
 {
+    // Without a screen nobody could answer a real box: it would wait for ever.
+    if (currentBackend() == realBackend() && Dialogs::headless()) return consoleBackend().show(r);
     return currentBackend()->show(r);
 }
 
@@ -121,8 +129,7 @@ bool Dialogs::headless()
 
 void Dialogs::useConsoleWhenHeadless()
 {
-    static ConsoleBackend console;
-    if (headless() && currentBackend() == realBackend()) setBackend(&console);
+    if (headless() && currentBackend() == realBackend()) setBackend(&consoleBackend());
 }
 
 DialogRecorder::DialogRecorder() : m_previous(Dialogs::backend())

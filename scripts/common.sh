@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-charts-dev qt6-serialport-dev
   libsqlite3-dev sqlite3
   libfprint-2-dev libglib2.0-dev
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth poppler-utils
 )
 
 as_root() {

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QHash>
 
+#include "server/customfields.h"
 #include "server/database.h"
 #include "server/procedurecatalogue.h"
 
@@ -27,6 +28,10 @@ const QHash<QString, Procedure>& registry()
 {
     static const QHash<QString, Procedure> procedures{
         {QStringLiteral("p_system_param"), p_system_param},
+        {QStringLiteral("p_crt_gz_table"), p_crt_gz_table},
+        {QStringLiteral("p_crt_hy_gzk"), p_crt_hy_gzk},
+        {QStringLiteral("p_del_zd"), p_del_zd},
+        {QStringLiteral("p_del_gzk"), p_del_gzk},
     };
     return procedures;
 }

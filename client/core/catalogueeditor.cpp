@@ -38,7 +38,16 @@ void CatalogueEditor::open(common::DataSet* list, const EditContext& context)
 {
     m_list = list;
     m_context = context;
-    if (context.mode == 2 && list) FillFormFromRow(*list, m_form, m_setup.profile);
+    const QString caption = context.mode == 1 ? m_setup.addCaption : m_setup.editCaption;
+    if (!caption.isEmpty()) setWindowTitle(caption);
+    if (context.mode == 2 && list) {
+        FillFormFromRow(*list, m_form, m_setup.profile);
+        afterFill();
+        // A referenced record keeps its key: only the other fields can change.
+        if (QLineEdit* code = codeField(); code && list->fieldIndex(u"used") >= 0) code->setEnabled(!list->value(u"used").toBool());
+    } else {
+        resetDefaults();
+    }
 }
 
 QLineEdit* CatalogueEditor::codeField() const
@@ -51,6 +60,7 @@ QLineEdit* CatalogueEditor::codeField() const
 void CatalogueEditor::save()
 {
     const BindProfile validation = m_setup.profile == BindProfile::Nested ? BindProfile::Nested : BindProfile::Plain;
+    checkBeforeValidate();
     ValidateForm(m_setup.table, m_form, validation);
     QLineEdit* code = codeField();
     const QString codeText = code ? code->text().trimmed() : QString();
@@ -68,6 +78,7 @@ void CatalogueEditor::save()
     if (m_list) PostFormToRow(*m_list, m_form, m_context.mode, m_setup.profile);
     if (m_context.mode == 1) {
         ClearForm(m_form, validation);
+        resetDefaults();
         if (code) code->setFocus();
     } else {
         accept();

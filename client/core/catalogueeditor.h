@@ -24,6 +24,8 @@ public:
         BindProfile profile = BindProfile::Plain;
         QString codeColumn = QStringLiteral("bh");
         QString duplicateMessage;  // shown when the code is taken
+        QString addCaption;        // window caption when adding (empty: unchanged)
+        QString editCaption;       // window caption when editing
     };
 
     CatalogueEditor(const Setup& setup, QWidget* parent = nullptr);
@@ -41,6 +43,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Checks of a particular editor that come before the table's own (abandon to refuse).
+    virtual void checkBeforeValidate() {}
+    // Fields back to their defaults after a record was added.
+    virtual void resetDefaults() {}
+    // After the fields were filled from the list's row (edit mode).
+    virtual void afterFill() {}
 
 private:
     Setup m_setup;

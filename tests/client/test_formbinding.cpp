@@ -245,7 +245,7 @@ private slots:
     {
         common::DataSet list;
         QVERIFY(common::Guarded([&] { OpenQuery(QStringLiteral("select * from s_gs order by bh"), list); }));
-        CatalogueEditor editor({QStringLiteral("s_gs"), BindProfile::Plain, QStringLiteral("bh"), QStringLiteral("该编号已存在！")});
+        CatalogueEditor editor({QStringLiteral("s_gs"), BindProfile::Plain, QStringLiteral("bh"), QStringLiteral("该编号已存在！"), {}, {}});
         auto* bh = new QLineEdit(editor.form());
         bh->setObjectName(QStringLiteral("bh_Edit"));
         auto* mch = new QLineEdit(editor.form());
@@ -268,7 +268,7 @@ private slots:
 
         // Edit mode: the code may stay; the row is updated by the previous code, then the editor closes.
         list.last();
-        CatalogueEditor edit({QStringLiteral("s_gs"), BindProfile::Plain, QStringLiteral("bh"), QStringLiteral("该编号已存在！")});
+        CatalogueEditor edit({QStringLiteral("s_gs"), BindProfile::Plain, QStringLiteral("bh"), QStringLiteral("该编号已存在！"), {}, {}});
         auto* bh2 = new QLineEdit(edit.form());
         bh2->setObjectName(QStringLiteral("bh_Edit"));
         auto* mch2 = new QLineEdit(edit.form());

@@ -158,6 +158,7 @@ private slots:
         QTest::newRow("declared columns") << "select * from s_system_param order by sn";
         QTest::newRow("expressions") << "select sn, sn * 1.5 as x, case when sn > 3 then 'a' else sn end as mixed, null as n from s_system_param";
         QTest::newRow("empty") << "select * from s_czy where 1=0";
+        QTest::newRow("empty with an expression") << "select *, bh || mch as both from s_czy where 1=0";
     }
     void streamedAndTreeLoadsAgree()
     {

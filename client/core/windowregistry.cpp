@@ -1,0 +1,56 @@
+#include "client/core/windowregistry.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+namespace client {
+namespace {
+
+// A function-local static, so registrations made while libraries initialise find it ready.
+QHash<QString, WindowFactory>& factories()
+{
+    static QHash<QString, WindowFactory> registry;
+    return registry;
+}
+
+}  // namespace
+
+bool RegisterWindow(const QString& name, WindowFactory factory)
+{
+    factories().insert(name, std::move(factory));
+    return true;
+}
+
+void UnregisterWindow(const QString& name)
+{
+    factories().remove(name);
+}
+
+bool HasWindow(const QString& name)
+{
+    return factories().contains(name);
+}
+
+QStringList RegisteredWindows()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
+bool OpenWindow(const QString& name, QWidget* parent)
+{
+    const auto it = factories().constFind(name);
+    if (it == factories().constEnd() || !*it) return false;
+    // Copy the factory: a window may register others while it runs.
+    const WindowFactory factory = *it;
+    QPointer<QDialog> window = factory(parent);
+    if (!window) return false;
+    window->setWindowModality(Qt::ApplicationModal);
+    window->exec();
+    delete window.data();  // null when the window deleted itself on closing
+    return true;
+}
+
+}  // namespace client

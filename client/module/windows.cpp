@@ -1,0 +1,17 @@
+// The windows of the operations module, registered under the captions the main window opens
+// them by. Windows not listed here are not built yet: their entries open nothing.
+#include "client/core/windowregistry.h"
+#include "client/members/memberwindows.h"
+
+namespace {
+
+const bool kRegistered = [] {
+    using client::RegisterWindow;
+    RegisterWindow(QStringLiteral("会员档案"), client::CreateMemberListWindow);
+    RegisterWindow(QStringLiteral("会员重要节日表"), client::CreateMemberDatesWindow);
+    RegisterWindow(QStringLiteral("员工重要节日表"), client::CreateStaffDatesWindow);
+    RegisterWindow(QString::fromUtf8(client::windownames::kStartupReminder), client::CreateMemberDatesWindow);
+    return true;
+}();
+
+}  // namespace

@@ -19,7 +19,9 @@
 #include "client/core/remotecommands.h"
 #include "client/masterdata/permissions.h"
 #include "client/masterdata/staffrules.h"
+#include "client/members/lunar.h"
 #include "common/dataset.h"
+#include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/quoting.h"
 
@@ -64,6 +66,12 @@ TForm_ren::TForm_ren(QWidget* parent) : QDialog(parent)
     auto* anniversary = static_cast<QLineEdit*>(row("jnrq", "纪 念 日：", new QLineEdit(m_form), "jnrq_Edit"));
     MakeMaskedDateEdit(anniversary);
     row("jnrqflag", "阴历", new QCheckBox(QStringLiteral("阴历"), m_form), "jnrqflag_CheckBox");
+    // The lunar names of the two dates, computed at saving, never typed.
+    for (const char* column : {"birthm", "birthd", "birthyl", "jnrqm", "jnrqd", "jnrqyl"}) {
+        auto* hidden = new QLineEdit(m_form);
+        hidden->setObjectName(QString::fromLatin1(column) + QStringLiteral("_Edit"));
+        hidden->hide();
+    }
     m_operator =
         static_cast<QCheckBox*>(row("flag", "", new QCheckBox(QStringLiteral("操作员标识"), m_form), "flag_CheckBox"));
     fields->addRow(new QLabel(QStringLiteral("注：按F11选择"), m_form));
@@ -154,6 +162,17 @@ void TForm_ren::open(common::DataSet* list, const EditContext& context)
     TickPermissions(m_tree, names);
 }
 
+void TForm_ren::setLunarNames(const QString& column)
+{
+    auto* flag = findChild<QCheckBox*>(column + QStringLiteral("flag_CheckBox"));
+    const auto date =
+        common::ParseDateText(MaskedDateText(findChild<QLineEdit*>(column + QStringLiteral("_Edit"))).trimmed());
+    if (!flag->isChecked() || !date) return;
+    findChild<QLineEdit*>(column + QStringLiteral("m_Edit"))->setText(LunarMonthName(*date));
+    findChild<QLineEdit*>(column + QStringLiteral("d_Edit"))->setText(LunarDayName(*date));
+    findChild<QLineEdit*>(column + QStringLiteral("yl_Edit"))->setText(LunarJoinedName(*date));
+}
+
 void TForm_ren::loadDepartments(const QString& branchCode)
 {
     common::DataSet departments;
@@ -178,6 +197,8 @@ void TForm_ren::save()
 {
     for (const char* name : {"birth_Edit", "jnrq_Edit"})
         if (!CheckDateField(field<QLineEdit>(name), QStringLiteral("无效日期"))) common::Abandon();
+    setLunarNames(QStringLiteral("birth"));
+    setLunarNames(QStringLiteral("jnrq"));
     auto* limit = field<QLineEdit>("qdje_Edit");
     if (limit->text().trimmed().isEmpty()) limit->setText(QStringLiteral("0"));
     ValidateForm(QStringLiteral("s_czy"), m_form, BindProfile::Plain);

@@ -46,6 +46,8 @@ protected:
 
 private:
     void loadDepartments(const QString& branchCode);
+    // With "阴历" ticked and a date entered: the lunar month, day and joined names of `column`.
+    void setLunarNames(const QString& column);
     void operatorToggled(bool on);
 
     common::DataSet* m_list = nullptr;

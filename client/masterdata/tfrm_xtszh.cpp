@@ -22,6 +22,7 @@
 #include "client/core/localsettings.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
+#include "client/masterdata/cataloguelistpage.h"
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/staffgroup.h"
@@ -78,12 +79,16 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     const QStringList captions = SettingsPageCaptions();
-    m_pages->addTab(placeholder(QStringLiteral("商品类别、兑换商品与商品列表"), "goods_Place"), captions.at(0));
+    auto* goods = new QWidget;
+    auto* goodsLayout = new QVBoxLayout(goods);
+    goodsLayout->addWidget(catalogueGroup(QStringLiteral("商品类别"), CreateGoodsTypePage(nullptr), 0));
+    goodsLayout->addWidget(placeholder(QStringLiteral("兑换商品与商品列表"), "goods_Place"), 2);
+    m_pages->addTab(goods, captions.at(0));
     m_pages->addTab(buildCardPage(), captions.at(1));
     auto* users = new QWidget;
     auto* usersLayout = new QVBoxLayout(users);
-    usersLayout->addWidget(placeholder(QStringLiteral("分支机构"), "gs_Place"));
-    usersLayout->addWidget(placeholder(QStringLiteral("部门"), "dep_Place"));
+    usersLayout->addWidget(catalogueGroup(QStringLiteral("分支机构"), CreateBranchPage(nullptr), 2));
+    usersLayout->addWidget(catalogueGroup(QStringLiteral("部门"), CreateDepartmentPage(nullptr), 2));
     m_staff = new StaffGroup(users);
     usersLayout->addWidget(m_staff, 2);
     m_pages->addTab(users, captions.at(2));
@@ -105,6 +110,17 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this,
             [this](int index) { common::Guarded([&] { onPageChanged(index); }); });
+}
+
+// A catalogue list in its group on page `page`; read again whenever that page becomes current.
+QWidget* TFrm_xtszh::catalogueGroup(const QString& caption, CatalogueListPage* list, int page)
+{
+    auto* box = new QGroupBox(caption);
+    auto* l = new QVBoxLayout(box);
+    list->setParent(box);
+    l->addWidget(list);
+    m_catalogues.append({page, list});
+    return box;
 }
 
 // A clearly marked place for a catalogue list that this window hosts but whose list and editors
@@ -153,7 +169,7 @@ QWidget* TFrm_xtszh::buildCardPage()
     layout->addWidget(params);
     layout->addWidget(formula);
     layout->addWidget(save, 0, Qt::AlignRight);
-    layout->addWidget(placeholder(QStringLiteral("会员卡类型设置"), "cardtype_Place"));
+    layout->addWidget(catalogueGroup(QStringLiteral("会员卡类型设置"), CreateCardTypePage(nullptr), 1));
 
     for (QLineEdit* e :
          {page->findChild<QLineEdit*>(fields::kSingleAmount), page->findChild<QLineEdit*>(fields::kSingleReferrer),
@@ -478,6 +494,8 @@ void TFrm_xtszh::loadParams()
 
 void TFrm_xtszh::onPageChanged(int index)
 {
+    for (const auto& [page, list] : m_catalogues)
+        if (page == index) list->refresh();
     switch (index) {
         case 2:
             m_staff->load();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+
+#include <utility>
 
 #include "client/masterdata/settingsrules.h"
 
@@ -9,6 +12,7 @@ class QTabWidget;
 
 namespace client {
 
+class CatalogueListPage;
 class ReceiptLayout;
 class StaffGroup;
 
@@ -64,6 +68,7 @@ private:
     QWidget* buildOtherPage();
     QWidget* buildSmsPage();
     QWidget* placeholder(const QString& what, const char* objectName);
+    QWidget* catalogueGroup(const QString& caption, CatalogueListPage* list, int page);
     void applyPermissions();
     void loadParams();
     void loadLocalBranch();
@@ -77,6 +82,7 @@ private:
     ReceiptLayout* m_receipt = nullptr;
     StaffGroup* m_staff = nullptr;
     QString m_storedCardPassword;
+    QList<std::pair<int, CatalogueListPage*>> m_catalogues;  // page index, list
 };
 
 }  // namespace client

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -15,8 +16,10 @@
 #include "client/core/localsettings.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
+#include "client/masterdata/cataloguelistpage.h"
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
+#include "client/masterdata/staffgroup.h"
 #include "client/masterdata/tfrm_xtszh.h"
 #include "client/masterdata/windows.h"
 #include "client/sms/smsservice.h"
@@ -431,6 +434,22 @@ private slots:
                  QStringLiteral("照片一"));
         std::unique_ptr<QDialog> password(CreatePasswordWindow(nullptr));
         QCOMPARE(password->windowTitle(), QStringLiteral("修改密码"));
+        QVERIFY(rec.requests().isEmpty());
+    }
+
+    void cataloguesLoadWithTheirPage()
+    {
+        common::DialogRecorder rec;
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        w.pages()->setCurrentIndex(2);
+        QStringList loaded;
+        for (CatalogueListPage* list : w.pages()->widget(2)->findChildren<CatalogueListPage*>())
+            for (int r = 0; r < list->rows().recordCount(); ++r)
+                loaded << list->rows().text(r, list->rows().fieldIndex(u"bh"));
+        QVERIFY2(loaded.contains(QStringLiteral("002")), qPrintable(loaded.join(QLatin1Char(','))));
+        QVERIFY(!w.staffGroup()->rows().locate(QStringLiteral("bh"), QStringLiteral("admin")));
+        QVERIFY(w.staffGroup()->rows().locate(QStringLiteral("bh"), QStringLiteral("o1")));
         QVERIFY(rec.requests().isEmpty());
     }
 

@@ -188,6 +188,20 @@ private slots:
                  QStringLiteral("1990-02-28"));
     }
 
+    void lunarBirthdayNames()
+    {
+        common::DialogRecorder rec;
+        common::DataSet list;
+        TForm_ren editor;
+        openEdit(editor, list, QStringLiteral("n2"));
+        editor.field<QLineEdit>("birth_Edit")->setText(QStringLiteral("2024-09-17"));
+        editor.field<QCheckBox>("birthflag_CheckBox")->setChecked(true);
+        QVERIFY2(common::Guarded([&] { editor.save(); }), qPrintable(rec.lastText()));
+        QCOMPARE(column(QStringLiteral(
+                     "select birthm || '|' || birthd || '|' || birthyl || '|' || birthflag from s_czy where bh='n2'")),
+                 QStringList{QStringLiteral("八月|十五|八月十五|1")});
+    }
+
     void listNeverOffersAdmin_data()
     {
         QTest::addColumn<QString>("search");

@@ -274,9 +274,7 @@ bool EncodeResult(sqlite3_stmt* st, const QCborMap& head, QByteArray* body)
             if (!cols[c].declared) settle(cols[c], rows, c);
         writeFields(w, cols);
         w.append(QLatin1String("rows"));
-        // Indefinite like the streamed path: the client reader refuses an empty definite array
-        // at the end of a body.
-        w.startArray();
+        w.startArray(rows.size());
         for (const QCborArray& row : rows) QCborValue(row).toCbor(w);
         w.endArray();
     }

@@ -20,6 +20,7 @@
 #include "client/core/inputhelpers.h"
 #include "client/core/localkeys.h"
 #include "client/core/localsettings.h"
+#include "client/core/permissions.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/cataloguelistpage.h"
@@ -406,13 +407,8 @@ void TFrm_xtszh::load()
 
 void TFrm_xtszh::applyPermissions()
 {
-    QStringList granted;
     const bool admin = Sysinfo().isAdmin();
-    if (!admin) {
-        common::DataSet rows;
-        OpenQuery(QStringLiteral("select * from s_czy_qx where bh=") + common::QuoteSql(Sysinfo().czy), rows);
-        for (int r = 0; r < rows.recordCount(); ++r) granted << rows.text(r, rows.fieldIndex(u"mch"));
-    }
+    const QStringList granted = admin ? QStringList() : ReadPermissionRows(Sysinfo().czy);
     const QList<int> shown = VisibleSettingsPages(admin, granted);
     for (int i = 0; i < m_pages->count(); ++i) m_pages->setTabVisible(i, shown.contains(i));
 }

@@ -55,7 +55,9 @@ INSERT INTO s_system_param (sn, paramvalue, remark) VALUES
   (43, '0', '消费显示照片'),
   (44, '照片一', '跟踪服务效果照片'),
   (45, '照片二', '跟踪服务效果照片'),
-  (46, '照片三', '跟踪服务效果照片');
+  (46, '照片三', '跟踪服务效果照片'),
+  -- The digest of the password a new operator gets when none is typed ("730264").
+  (47, '6acd62a9dbf1b96d8359bdd7e4439f70', '新操作员默认密码');
 
 INSERT INTO s_cs_zhi (bh, mch) VALUES
   (1, '汉'),

@@ -1,0 +1,77 @@
+#include "client/masterdata/tform_xgmm.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "client/core/inputhelpers.h"
+#include "client/core/remotecommands.h"
+#include "client/core/sysinfo.h"
+#include "client/masterdata/staffrules.h"
+#include "common/dataset.h"
+#include "common/dialogs.h"
+#include "common/quoting.h"
+
+namespace client {
+
+TForm_xgmm::TForm_xgmm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    m_old = new QLineEdit(this);
+    m_old->setObjectName(QStringLiteral("jmm_Edit"));
+    m_old->setEchoMode(QLineEdit::Password);
+    m_new = new QLineEdit(this);
+    m_new->setObjectName(QStringLiteral("xmm_Edit"));
+    m_new->setEchoMode(QLineEdit::Password);
+    m_ok = new QPushButton(QStringLiteral("确定(F2)"), this);
+    m_ok->setObjectName(QStringLiteral("ok_Button"));
+    m_cancel = new QPushButton(QStringLiteral("取消(Esc)"), this);
+    m_cancel->setObjectName(QStringLiteral("cl_Button"));
+    m_ok->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("旧密码："), m_old);
+    fields->addRow(QStringLiteral("新密码："), m_new);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    InstallEnterToNext(this);
+    connect(m_ok, &QPushButton::clicked, this, common::Guard([this] { save(); }));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_xgmm::save()
+{
+    const QString code = Sysinfo().czy;
+    common::DataSet stored;
+    OpenQuery(QStringLiteral("select mm from s_czy where bh=") + common::QuoteSql(code), stored);
+    if (const auto refusal = OwnPasswordRefusal(stored.text(u"mm"), m_old->text())) {
+        common::Dialogs::message(*refusal);
+        m_old->setFocus();
+        common::Abandon();
+    }
+    ExecSql(OwnPasswordSql(code, m_new->text()));
+    accept();
+}
+
+void TForm_xgmm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F2) {
+        m_ok->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace client

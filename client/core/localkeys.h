@@ -25,7 +25,7 @@ inline constexpr char kDxfwqdl[] = "dxfwqdl";
 inline constexpr char kDxfwqmch[] = "dxfwqmch";
 inline constexpr char kDxfwqdkh[] = "dxfwqdkh";
 inline constexpr char kDxfwqyhm[] = "dxfwqyhm";
-inline constexpr char kDxfwqmm[] = "dxfwqmm";
+inline constexpr char kDxfwqmm[] = "dxfwqmm";  // scrambled with common::kSmsPasswordKey
 // Holiday greeting pending ("1") and its date "yyyy-MM-dd".
 inline constexpr char kDxdayFsbs[] = "dxday_fsbs";
 inline constexpr char kDxdayDate[] = "dxday_date";

@@ -24,6 +24,7 @@
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/cataloguelistpage.h"
+#include "client/masterdata/grideditpage.h"
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/staffgroup.h"
@@ -83,7 +84,9 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     auto* goods = new QWidget;
     auto* goodsLayout = new QVBoxLayout(goods);
     goodsLayout->addWidget(catalogueGroup(QStringLiteral("商品类别"), CreateGoodsTypePage(nullptr), 0));
-    goodsLayout->addWidget(placeholder(QStringLiteral("兑换商品与商品列表"), "goods_Place"), 2);
+    auto* goodsPlace = new QGroupBox(QStringLiteral("兑换商品与商品列表"));
+    goodsPlace->setObjectName(QStringLiteral("goods_Place"));
+    goodsLayout->addWidget(goodsPlace, 2);
     m_pages->addTab(goods, captions.at(0));
     m_pages->addTab(buildCardPage(), captions.at(1));
     auto* users = new QWidget;
@@ -96,7 +99,8 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     m_pages->addTab(buildReceiptPage(), captions.at(3));
     m_pages->addTab(buildCustomPage(), captions.at(4));
     m_pages->addTab(buildOtherPage(), captions.at(5));
-    m_pages->addTab(placeholder(QStringLiteral("供应商"), "gys_Place"), captions.at(6));
+    GridEditPage* suppliers = CreateSupplierPage(nullptr);
+    m_pages->addTab(gridGroup(QStringLiteral("供应商"), suppliers, suppliers, 6), captions.at(6));
     m_pages->addTab(buildSmsPage(), captions.at(7));
     m_pages->addTab(new QWidget, captions.at(8));
     auto* close = button(QStringLiteral("关闭"), this);
@@ -124,14 +128,13 @@ QWidget* TFrm_xtszh::catalogueGroup(const QString& caption, CatalogueListPage* l
     return box;
 }
 
-// A clearly marked place for a catalogue list that this window hosts but whose list and editors
-// are built with the catalogues; found by its objectName.
-QWidget* TFrm_xtszh::placeholder(const QString& what, const char* objectName)
+QWidget* TFrm_xtszh::gridGroup(const QString& caption, QWidget* holder, GridEditPage* grid, int page)
 {
-    auto* box = new QGroupBox(what);
-    box->setObjectName(QString::fromLatin1(objectName));
+    auto* box = new QGroupBox(caption);
     auto* l = new QVBoxLayout(box);
-    l->addWidget(new QLabel(what + QStringLiteral("（目录列表）"), box));
+    holder->setParent(box);
+    l->addWidget(holder);
+    m_grids.append({page, grid});
     return box;
 }
 
@@ -234,8 +237,10 @@ QWidget* TFrm_xtszh::buildCustomPage()
     auto* ok = button(QStringLiteral("确定"), photos);
     pl->addWidget(ok, 3, 1);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(placeholder(QStringLiteral("会员档案自定义信息"), "zdyxm_Place"));
-    layout->addWidget(placeholder(QStringLiteral("会员跟踪服务项目"), "gzk_Place"));
+    QWidget* fields = CreateCustomFieldPage(nullptr);
+    layout->addWidget(gridGroup(QStringLiteral("会员档案自定义信息"), fields, fields->findChild<GridEditPage*>(QStringLiteral("s_zdy_xm_Page")), 4));
+    QWidget* items = CreateFollowUpItemPage(nullptr);
+    layout->addWidget(gridGroup(QStringLiteral("会员跟踪服务项目"), items, items->findChild<GridEditPage*>(QStringLiteral("s_zdy_hy_gzk_Page")), 4));
     layout->addWidget(photos);
     connect(ok, &QPushButton::clicked, this, common::Guard([this] { savePhotoNames(); }));
     return page;
@@ -479,7 +484,8 @@ void TFrm_xtszh::loadParams()
     setText(fields::kSmsServer, local(k::kDxfwqmch));
     setText(fields::kSmsPort, local(k::kDxfwqdkh));
     setText(fields::kSmsUser, local(k::kDxfwqyhm));
-    setText(fields::kSmsPassword, local(k::kDxfwqmm));
+    // The gateway password is kept scrambled, never in the clear.
+    setText(fields::kSmsPassword, common::UnscrambleString(local(k::kDxfwqmm), common::kSmsPasswordKey));
     for (const auto& [file, name] :
          {std::pair{kBirthMemoFile, fields::kBirthMemo}, std::pair{kAnniversaryMemoFile, fields::kAnniversaryMemo}}) {
         QFile f(memoPath(file));
@@ -492,6 +498,8 @@ void TFrm_xtszh::onPageChanged(int index)
 {
     for (const auto& [page, list] : m_catalogues)
         if (page == index) list->refresh();
+    for (const auto& [page, grid] : m_grids)
+        if (page == index && grid) grid->refresh();
     switch (index) {
         case 2:
             m_staff->load();
@@ -638,7 +646,7 @@ void TFrm_xtszh::saveSmsServer()
     setLocal(k::kDxfwqmch, text(fields::kSmsServer).trimmed());
     setLocal(k::kDxfwqdkh, text(fields::kSmsPort).trimmed());
     setLocal(k::kDxfwqyhm, text(fields::kSmsUser).trimmed());
-    setLocal(k::kDxfwqmm, text(fields::kSmsPassword));
+    setLocal(k::kDxfwqmm, common::ScrambleString(text(fields::kSmsPassword), common::kSmsPasswordKey));
     common::Dialogs::message(QStringLiteral("保存成功"));
 }
 

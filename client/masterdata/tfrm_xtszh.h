@@ -13,6 +13,7 @@ class QTabWidget;
 namespace client {
 
 class CatalogueListPage;
+class GridEditPage;
 class ReceiptLayout;
 class StaffGroup;
 
@@ -67,7 +68,8 @@ private:
     QWidget* buildCustomPage();
     QWidget* buildOtherPage();
     QWidget* buildSmsPage();
-    QWidget* placeholder(const QString& what, const char* objectName);
+    // A catalogue edited in its grid, in a group on page `page`, read whenever it becomes current.
+    QWidget* gridGroup(const QString& caption, QWidget* holder, GridEditPage* grid, int page);
     QWidget* catalogueGroup(const QString& caption, CatalogueListPage* list, int page);
     void applyPermissions();
     void loadParams();
@@ -83,6 +85,7 @@ private:
     StaffGroup* m_staff = nullptr;
     QString m_storedCardPassword;
     QList<std::pair<int, CatalogueListPage*>> m_catalogues;  // page index, list
+    QList<std::pair<int, GridEditPage*>> m_grids;           // page index, grid-edited list
 };
 
 }  // namespace client

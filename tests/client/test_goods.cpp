@@ -14,6 +14,7 @@
 
 #include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
+#include "client/core/printmodule.h"
 #include "client/core/spreadsheet.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/cataloguelistpage.h"
@@ -123,6 +124,7 @@ private slots:
         m_conn = m_server.connect();
         m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         QVERIFY(m_dir.isValid());
+        qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toLocal8Bit());
     }
 
     void init()
@@ -432,6 +434,62 @@ private slots:
         DialogRecorder rec;
         QVERIFY(common::Guarded([&] { page.printLabels(false); }));
         QCOMPARE(rec.lastText(), QStringLiteral("商品:可乐不是自编条码不能打印！"));
+    }
+
+    void labelSettingsStored()
+    {
+        {
+            GoodsPage page;
+            QVERIFY(page.labelSettingsPanel()->isHidden());
+            for (const char* name : {"dytm_Check", "dymch_Check", "dydj_Check"})
+                QVERIFY(!page.findChild<QCheckBox*>(QLatin1String(name))->isChecked());  // no key yet: all off
+            page.showLabelSettings();
+            QVERIFY(!page.labelSettingsPanel()->isHidden());
+            page.findChild<QCheckBox*>(QStringLiteral("dytm_Check"))->setChecked(true);
+            page.findChild<QCheckBox*>(QStringLiteral("dydj_Check"))->setChecked(true);
+            page.acceptLabelSettings();
+            QVERIFY(page.labelSettingsPanel()->isHidden());
+        }
+        GoodsPage again;
+        QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("dytm_Check"))->isChecked());
+        QVERIFY(!again.findChild<QCheckBox*>(QStringLiteral("dymch_Check"))->isChecked());
+        QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("dydj_Check"))->isChecked());
+    }
+
+    void labelsWithoutTheModuleSayNothing()
+    {
+        QVERIFY(m_conn->execute(
+            QStringLiteral("my@sql@% insert into s_goods (bh,mch,tm,tmflag) values ('G1','可乐','6901',1)")));
+        SetPrintModuleDir(m_dir.filePath(QStringLiteral("nodll")));
+        GoodsPage page;
+        QVERIFY(common::Guarded([&] { page.refresh(); }));
+        DialogRecorder rec;
+        QVERIFY(common::Guarded([&] { page.printLabels(true); }));
+        QVERIFY(common::Guarded([&] { page.printLabels(false); }));
+        QVERIFY(rec.texts().isEmpty());
+    }
+
+    void enterMovesOn_data()
+    {
+        QTest::addColumn<bool>("pointsShown");
+        QTest::newRow("points hidden") << false;
+        QTest::newRow("points shown") << true;
+    }
+    void enterMovesOn()
+    {
+        QFETCH(bool, pointsShown);
+        TForm_goods editor(pointsShown);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.field(QStringLiteral("mch_Edit"))->setFocus();
+        QTest::keyClick(editor.field(QStringLiteral("mch_Edit")), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("dw_Edit"));
+        editor.field(QStringLiteral("tch_Edit"))->setFocus();
+        QTest::keyClick(editor.field(QStringLiteral("tch_Edit")), Qt::Key_Return);
+        if (pointsShown)
+            QCOMPARE(QApplication::focusWidget(), editor.field(QStringLiteral("jf_Edit")));
+        else
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("save_Button"));
     }
 
     // --- The gift goods editor

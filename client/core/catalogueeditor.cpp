@@ -57,6 +57,11 @@ QLineEdit* CatalogueEditor::codeField() const
     return nullptr;
 }
 
+QWidget* CatalogueEditor::nextRecordField() const
+{
+    return codeField();
+}
+
 void CatalogueEditor::save()
 {
     const BindProfile validation = m_setup.profile == BindProfile::Nested ? BindProfile::Nested : BindProfile::Plain;
@@ -70,16 +75,18 @@ void CatalogueEditor::save()
         code->setFocus();
         common::Abandon();
     }
+    checkBeforeWrite();
     if (m_context.mode == 1)
         InsertFromForm(m_setup.table, m_form, m_setup.profile);
     else
         UpdateFromForm(m_setup.table, m_form, m_setup.codeColumn + QLatin1Char('=') + common::QuoteSql(m_context.previousCode),
                        m_setup.profile);
     if (m_list) PostFormToRow(*m_list, m_form, m_context.mode, m_setup.profile);
+    afterWrite();
     if (m_context.mode == 1) {
         ClearForm(m_form, validation);
         resetDefaults();
-        if (code) code->setFocus();
+        if (QWidget* next = nextRecordField()) next->setFocus();
     } else {
         accept();
     }

@@ -43,12 +43,20 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    common::DataSet* list() const { return m_list; }
+    QPushButton* saveButton() const { return m_save; }
     // Checks of a particular editor that come before the table's own (abandon to refuse).
     virtual void checkBeforeValidate() {}
     // Fields back to their defaults after a record was added.
     virtual void resetDefaults() {}
     // After the fields were filled from the list's row (edit mode).
     virtual void afterFill() {}
+    // Checks after the code's duplicate check, just before writing (abandon to refuse).
+    virtual void checkBeforeWrite() {}
+    // After the record was written and the list row refreshed.
+    virtual void afterWrite() {}
+    // The field that takes the focus when the form is cleared for the next record.
+    virtual QWidget* nextRecordField() const;
 
 private:
     Setup m_setup;

@@ -24,6 +24,7 @@
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/cataloguelistpage.h"
+#include "client/masterdata/goodspage.h"
 #include "client/masterdata/grideditpage.h"
 #include "client/masterdata/receiptlayout.h"
 #include "client/masterdata/settingsfields.h"
@@ -84,9 +85,7 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     auto* goods = new QWidget;
     auto* goodsLayout = new QVBoxLayout(goods);
     goodsLayout->addWidget(catalogueGroup(QStringLiteral("商品类别"), CreateGoodsTypePage(nullptr), 0));
-    auto* goodsPlace = new QGroupBox(QStringLiteral("兑换商品与商品列表"));
-    goodsPlace->setObjectName(QStringLiteral("goods_Place"));
-    goodsLayout->addWidget(goodsPlace, 2);
+    goodsLayout->addWidget(CreateGoodsPage(goods), 2);  // reloads itself whenever it is shown
     m_pages->addTab(goods, captions.at(0));
     m_pages->addTab(buildCardPage(), captions.at(1));
     auto* users = new QWidget;

@@ -40,6 +40,11 @@ inline constexpr char kBirthFsdate1[] = "birth_fsdate1";
 inline constexpr char kDxjnr[] = "dxjnr";
 inline constexpr char kJnrFsdate2[] = "jnr_fsdate2";
 
+// IC card reader: "sim" (default) is the simulated card in the file "iccardfile" (default
+// iccard.ini in the settings folder).
+inline constexpr char kIcReader[] = "icreader";
+inline constexpr char kIcCardFile[] = "iccardfile";
+
 // --- Key "vmSofttm": label printing switches (booleans).
 
 inline constexpr char kDytm[] = "dytm";    // print the bar code

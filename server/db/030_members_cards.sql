@@ -73,6 +73,17 @@ BEGIN
   UPDATE s_czy SET used = 1 WHERE bh = new.xsy AND used = 0;
 END;
 
+-- Card operation log: who did what to a card, and when (server time).
+CREATE TABLE t_card_jl (
+  id   integer       PRIMARY KEY AUTOINCREMENT,
+  bh   varchar(30)   NOT NULL,
+  mch  varchar(20)   NULL,
+  czjl varchar(100)  NULL,
+  rq   datetime      NULL,
+  flag varchar(100)  NULL
+);
+CREATE INDEX ix_t_card_jl_bh ON t_card_jl (bh);
+
 -- Stock on hand per goods and branch.
 CREATE TABLE t_jxc_spye (
   bh   varchar(20)   NOT NULL,

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QHash>
 
+#include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
 #include "server/procedurecatalogue.h"
@@ -32,6 +33,10 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_crt_hy_gzk"), p_crt_hy_gzk},
         {QStringLiteral("p_del_zd"), p_del_zd},
         {QStringLiteral("p_del_gzk"), p_del_gzk},
+        {QStringLiteral("p_sale_tmp_add"), p_sale_tmp_add},
+        {QStringLiteral("p_sale_tmp_del"), p_sale_tmp_del},
+        {QStringLiteral("p_sale_tmp_void"), p_sale_tmp_void},
+        {QStringLiteral("p_sale_tmp_reserve"), p_sale_tmp_reserve},
     };
     return procedures;
 }

@@ -140,6 +140,15 @@ void DataGrid::setFooterSum(const QString& field, bool on)
     m_footer->update();
 }
 
+void DataGrid::setFooterText(const QString& field, const QString& text)
+{
+    if (text.isEmpty())
+        m_footerTexts.remove(field);
+    else
+        m_footerTexts.insert(field, text);
+    m_footer->update();
+}
+
 void DataGrid::setFieldHidden(const QString& field, bool hidden)
 {
     m_hiddenFields.removeAll(field);
@@ -211,6 +220,7 @@ QString DataGrid::columnCaption(int column) const
 QString DataGrid::footerText(int column) const
 {
     const QString field = columnField(column);
+    if (m_footerTexts.contains(field)) return m_footerTexts.value(field);
     if (field.isEmpty() || !m_sumFields.contains(field)) return {};
     const int index = m_dataSet->fieldIndex(field);
     const common::FieldDef& def = m_dataSet->fields().at(index);

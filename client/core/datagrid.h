@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,8 @@ public:
     bool isFieldHidden(const QString& field) const { return m_hiddenFields.contains(field); }
     // The footer of `field` shows the sum of the column.
     void setFooterSum(const QString& field, bool on = true);
+    // The footer of `field` shows a fixed text (a caption such as "合计"); empty removes it.
+    void setFooterText(const QString& field, const QString& text);
     void setFooterVisible(bool visible);
 
     // Visible columns in display order, and the field each shows.
@@ -73,6 +76,7 @@ private:
     QList<Column> m_columns;
     QStringList m_sumFields;
     QStringList m_hiddenFields;
+    QHash<QString, QString> m_footerTexts;
 };
 
 // The first day of the month of `date`.

@@ -1,7 +1,8 @@
 // The windows of the operations module, registered under the captions the main window opens
 // them by. Windows not listed here are not built yet: their entries open nothing.
-#include "client/core/windowregistry.h"
 #include "client/masterdata/windows.h"
+#include "client/checkout/tform_xfjzh.h"
+#include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 const bool kRegistered = [] {
     using client::RegisterWindow;
     RegisterWindow(QStringLiteral("系统设置"), client::CreateSettingsWindow);
+    RegisterWindow(QStringLiteral("消费结帐"), client::CreateCheckoutWindow);
     RegisterWindow(QStringLiteral("修改密码"), client::CreatePasswordWindow);
     RegisterWindow(QStringLiteral("会员档案"), client::CreateMemberListWindow);
     RegisterWindow(QStringLiteral("会员重要节日表"), client::CreateMemberDatesWindow);

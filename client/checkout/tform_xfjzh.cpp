@@ -1,0 +1,1167 @@
+#include "client/checkout/tform_xfjzh.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/core/datagrid.h"
+#include "client/core/iccard.h"
+#include "client/core/inputhelpers.h"
+#include "client/core/localkeys.h"
+#include "client/core/localsettings.h"
+#include "client/core/lookupwindow.h"
+#include "client/core/remotecommands.h"
+#include "client/core/sysinfo.h"
+#include "client/members/lunar.h"
+#include "client/members/memberwindows.h"
+#include "common/dialogs.h"
+#include "common/password.h"
+#include "common/quoting.h"
+
+namespace client {
+
+using common::Money;
+using common::QuoteSql;
+
+namespace {
+
+const char kZero[] = "0.00";
+
+[[noreturn]] void Refuse(const QString& text)
+{
+    InfoBox(text);
+    common::Abandon();
+}
+
+QLineEdit* AmountField(const QString& name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(QString::fromLatin1(kZero), parent);
+    edit->setObjectName(name);
+    edit->setAlignment(Qt::AlignRight);
+    NumberKeyFilter::install(edit, 2);
+    return edit;
+}
+
+QLabel* Value(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setMinimumWidth(70);
+    return label;
+}
+
+QString Shown(Money value)
+{
+    return value.toString(2);
+}
+
+LineKind KindOf(const common::DataSet& lines, int row)
+{
+    const int flag = int(lines.value(row, lines.fieldIndex(u"flag")).toLongLong());
+    return flag >= 0 && flag <= 3 ? LineKind(flag) : LineKind::Normal;
+}
+
+QString NameAfterDash(const QString& text)
+{
+    const int dash = text.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : text.mid(dash + 1);
+}
+
+}  // namespace
+
+TForm_xfjzh::TForm_xfjzh(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm_xfjzh"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_clock = [] { return QDateTime::currentDateTime(); };
+    buildWindow();
+    qApp->installEventFilter(this);
+}
+
+TForm_xfjzh::~TForm_xfjzh()
+{
+    qApp->removeEventFilter(this);
+    closePhoto();
+}
+
+void TForm_xfjzh::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDate TForm_xfjzh::today() const
+{
+    return m_clock().date();
+}
+
+// --- Building
+
+void TForm_xfjzh::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(4);
+    layout->addWidget(buildTitle());
+    layout->addWidget(buildCardBar());
+    auto* body = new QHBoxLayout;
+    body->addWidget(buildLeftPanel(), 2);
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildLinePanel(), 1);
+    right->addWidget(buildRepricePanel());
+    right->addWidget(buildFingerprintPanel());
+    right->addWidget(buildPaymentPanel());
+    body->addLayout(right, 3);
+    layout->addLayout(body, 1);
+    resize(1000, 680);
+}
+
+QWidget* TForm_xfjzh::buildTitle()
+{
+    m_title = new QWidget(this);
+    m_title->setObjectName(QStringLiteral("title_Panel"));
+    m_title->setAutoFillBackground(true);
+    QPalette pal = m_title->palette();
+    pal.setColor(QPalette::Window, QColor(0x2f, 0x6f, 0xb5));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(pal);
+    auto* bar = new QHBoxLayout(m_title);
+    bar->setContentsMargins(8, 2, 2, 2);
+    m_titleLabel = new QLabel(m_title);
+    m_titleLabel->setObjectName(QStringLiteral("Label_title"));
+    bar->addWidget(m_titleLabel, 1);
+    auto button = [this, bar](const char* name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(m_title);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        return b;
+    };
+    auto* minimize = button("zxh_Button", QStringLiteral("_"), QStringLiteral("最小化"));
+    auto* maximize = button("zdh_Button", QStringLiteral("□"), QStringLiteral("最大化"));
+    auto* close = button("gb_Button", QStringLiteral("×"), QStringLiteral("关闭"));
+    connect(minimize, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(maximize, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    m_title->installEventFilter(this);
+    m_titleLabel->installEventFilter(this);
+    return m_title;
+}
+
+QWidget* TForm_xfjzh::buildCardBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("card_Panel"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(new QLabel(QStringLiteral("会员卡号："), bar));
+    m_cardEdit = new QLineEdit(bar);
+    m_cardEdit->setObjectName(QStringLiteral("cardbh_Edit"));
+    m_cardEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    m_cardEdit->setMaxLength(30);
+    m_cardEdit->setMinimumWidth(140);
+    row->addWidget(m_cardEdit);
+    m_cardLookup = new QToolButton(bar);
+    m_cardLookup->setObjectName(QStringLiteral("cardbh_Button"));
+    m_cardLookup->setText(QStringLiteral("..."));
+    m_cardLookup->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_cardLookup);
+    connect(m_cardLookup, &QToolButton::clicked, this, common::Guard([this] { lookupCard(); }));
+    connect(m_cardEdit, &QLineEdit::textChanged, this, [this] { m_verified = false; });
+    connect(m_cardEdit, &QLineEdit::textEdited, this, [this] { cardFieldEdited(); });
+
+    auto pair = [bar, row](const QString& caption, QLabel* value) {
+        row->addSpacing(8);
+        row->addWidget(new QLabel(caption, bar));
+        row->addWidget(value);
+    };
+    m_mch = Value(QStringLiteral("mch_Label"), QString(), bar);
+    m_lx = Value(QStringLiteral("lx_Label"), QString(), bar);
+    m_ye = Value(QStringLiteral("ye_Label"), QString::fromLatin1(kZero), bar);
+    m_dzye = Value(QStringLiteral("dzye_Label"), QString::fromLatin1(kZero), bar);
+    m_jf = Value(QStringLiteral("jf_Label"), QStringLiteral("0"), bar);
+    pair(QStringLiteral("会员姓名："), m_mch);
+    pair(QStringLiteral("卡类型："), m_lx);
+    pair(QStringLiteral("卡余额："), m_ye);
+    pair(QStringLiteral("电子钱包："), m_dzye);
+    pair(QStringLiteral("积分："), m_jf);
+    m_sr = new QLabel(QStringLiteral("生日或纪念日"), bar);
+    m_sr->setObjectName(QStringLiteral("sr_Label"));
+    row->addSpacing(8);
+    row->addWidget(m_sr);
+    m_animation = new QLabel(bar);
+    m_animation->setObjectName(QStringLiteral("flash_Animation"));
+    m_animation->hide();
+    const QString gif = QCoreApplication::applicationDirPath() + QStringLiteral("/img/flash.gif");
+    if (QFile::exists(gif)) {
+        m_movie = new QMovie(gif, QByteArray(), this);
+        m_animation->setMovie(m_movie);
+    }
+    row->addWidget(m_animation);
+    row->addStretch(1);
+    auto* file = new QPushButton(QStringLiteral("档案"), bar);
+    file->setObjectName(QStringLiteral("jbxx_button"));
+    file->setToolTip(QStringLiteral("调档案信息"));
+    file->setFocusPolicy(Qt::NoFocus);
+    connect(file, &QPushButton::clicked, this, common::Guard([this] { showMemberFile(); }));
+    row->addWidget(file);
+    return bar;
+}
+
+QWidget* TForm_xfjzh::buildLeftPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("spxm_Panel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("商品项目"), panel);
+    layout->addWidget(caption);
+    auto* form = new QGridLayout;
+    m_goodsCode = new QLineEdit(panel);
+    m_goodsCode->setObjectName(QStringLiteral("spbh_Edit"));
+    m_quantity = new QLineEdit(QStringLiteral("1"), panel);
+    m_quantity->setObjectName(QStringLiteral("sl_edit"));
+    NumberKeyFilter::install(m_quantity, 2);
+    m_remark = new QLineEdit(panel);
+    m_remark->setObjectName(QStringLiteral("bzh_Edit"));
+    m_remark->setMaxLength(50);
+    m_seller = new QComboBox(panel);
+    m_seller->setObjectName(QStringLiteral("xsy_edit"));
+    m_employee = new QComboBox(panel);
+    m_employee->setObjectName(QStringLiteral("xsy_edit1"));
+    form->addWidget(new QLabel(QStringLiteral("编号\\简拼："), panel), 0, 0);
+    form->addWidget(m_goodsCode, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("数    量："), panel), 1, 0);
+    form->addWidget(m_quantity, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("备    注："), panel), 2, 0);
+    form->addWidget(m_remark, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("销 售 员："), panel), 3, 0);
+    form->addWidget(m_seller, 3, 1);
+    form->addWidget(new QLabel(QStringLiteral("员    工："), panel), 4, 0);
+    form->addWidget(m_employee, 4, 1);
+    auto* add = new QPushButton(QStringLiteral("增加(+)"), panel);
+    add->setObjectName(QStringLiteral("BitBtn1"));
+    form->addWidget(add, 5, 1);
+    layout->addLayout(form);
+    connect(add, &QPushButton::clicked, this, common::Guard([this] { addLine(); }));
+    connect(m_goodsCode, &QLineEdit::textChanged, this,
+            [this](const QString& text) { common::Guarded([&] { searchGoods(text); }); });
+    for (QWidget* w : {static_cast<QWidget*>(m_goodsCode), static_cast<QWidget*>(m_remark)})
+        w->installEventFilter(common::QuoteRefusal::instance());
+
+    m_leftTabs = new QTabWidget(panel);
+    m_leftTabs->setObjectName(QStringLiteral("PageControl1"));
+    m_goodsGrid = new DataGrid(m_leftTabs);
+    m_goodsGrid->setObjectName(QStringLiteral("DBGridEh2"));
+    m_goodsGrid->addColumn(QStringLiteral("编号"), QStringLiteral("bh"), 80);
+    m_goodsGrid->addColumn(QStringLiteral("名称"), QStringLiteral("mch"), 140);
+    m_goodsGrid->addColumn(QStringLiteral("单价"), QStringLiteral("dj"), 70);
+    m_goodsGrid->setDataSet(&m_goods);
+    m_goodsGrid->view()->installEventFilter(this);
+    connect(m_goodsGrid->view(), &QTableView::doubleClicked, this, common::Guard([this] {
+                if (!m_goods.isEmpty()) addLine();
+            }));
+    m_leftTabs->addTab(m_goodsGrid, QStringLiteral("商品项目"));
+
+    auto* history = new QWidget(m_leftTabs);
+    auto* hl = new QVBoxLayout(history);
+    auto* nav = new QHBoxLayout;
+    auto* prior = new QPushButton(QStringLiteral("上一单"), history);
+    prior->setObjectName(QStringLiteral("prior_button"));
+    auto* next = new QPushButton(QStringLiteral("下一单"), history);
+    next->setObjectName(QStringLiteral("next_button"));
+    for (QPushButton* b : {prior, next}) b->setFocusPolicy(Qt::NoFocus);
+    m_position = new QLabel(history);
+    m_position->setObjectName(QStringLiteral("jl_Label"));
+    nav->addWidget(prior);
+    nav->addWidget(next);
+    nav->addWidget(m_position, 1);
+    hl->addLayout(nav);
+    m_historyGrid = new DataGrid(history);
+    m_historyGrid->setObjectName(QStringLiteral("xfjl_DBGrid"));
+    m_historyGrid->addColumn(QStringLiteral("日期"), QStringLiteral("rq"), 90);
+    m_historyGrid->addColumn(QStringLiteral("名称"), QStringLiteral("mch"), 120);
+    m_historyGrid->addColumn(QStringLiteral("折后金额"), QStringLiteral("je"), 70);
+    m_historyGrid->addColumn(QStringLiteral("数量"), QStringLiteral("sl"), 50);
+    m_historyGrid->setDataSet(&m_docLines);
+    hl->addWidget(m_historyGrid, 1);
+    connect(prior, &QPushButton::clicked, this, common::Guard([this] { priorDocument(); }));
+    connect(next, &QPushButton::clicked, this, common::Guard([this] { nextDocument(); }));
+    m_leftTabs->addTab(history, QStringLiteral("消费记录"));
+    layout->addWidget(m_leftTabs, 1);
+    return panel;
+}
+
+QWidget* TForm_xfjzh::buildLinePanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("xfqd_Panel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("消费清单"), panel));
+    m_linesGrid = new DataGrid(panel);
+    m_linesGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_linesGrid->addColumn(QStringLiteral("编号"), QStringLiteral("bh"), 70);
+    m_linesGrid->addColumn(QStringLiteral("名称"), QStringLiteral("mch"), 120);
+    m_linesGrid->addColumn(QStringLiteral("单位"), QStringLiteral("dw"), 40);
+    m_linesGrid->addColumn(QStringLiteral("单价"), QStringLiteral("dj"), 60);
+    m_linesGrid->addColumn(QStringLiteral("数量"), QStringLiteral("sl"), 50);
+    m_linesGrid->addColumn(QStringLiteral("打折率"), QStringLiteral("zhl"), 55);
+    m_linesGrid->addColumn(QStringLiteral("金额"), QStringLiteral("je"), 70);
+    m_linesGrid->addColumn(QStringLiteral("销售员"), QStringLiteral("xsymch"), 70);
+    m_linesGrid->addColumn(QStringLiteral("备注"), QStringLiteral("bzh"), 120);
+    m_linesGrid->setFooterText(QStringLiteral("bh"), QStringLiteral("   合计"));
+    m_linesGrid->setFooterSum(QStringLiteral("sl"));
+    m_linesGrid->setFooterSum(QStringLiteral("je"));
+    m_linesGrid->setDataSet(&m_lines);
+    m_linesGrid->view()->installEventFilter(this);
+    m_lineMenu = new QMenu(m_linesGrid);
+    QAction* price = m_lineMenu->addAction(QStringLiteral("任意单价"));
+    QAction* discount = m_lineMenu->addAction(QStringLiteral("任意打折"));
+    QAction* remove = m_lineMenu->addAction(QStringLiteral("删除"));
+    connect(price, &QAction::triggered, this, [this] { showRepricePanel(true); });
+    connect(discount, &QAction::triggered, this, [this] { showRepricePanel(false); });
+    connect(remove, &QAction::triggered, this, common::Guard([this] { deleteLine(); }));
+    m_linesGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_linesGrid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_lineMenu->popup(m_linesGrid->view()->viewport()->mapToGlobal(at)); });
+    layout->addWidget(m_linesGrid, 1);
+    return panel;
+}
+
+QWidget* TForm_xfjzh::buildPaymentPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("fk_Panel"));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    m_receivable = AmountField(QStringLiteral("ysje_Edit"), panel);
+    m_receivable->setReadOnly(true);
+    m_cash = AmountField(QStringLiteral("xj_Edit"), panel);
+    m_unionPay = AmountField(QStringLiteral("yinlian_Edit"), panel);
+    m_stored = AmountField(QStringLiteral("chzh_Edit"), panel);
+    m_coupon = AmountField(QStringLiteral("yhq_Edit"), panel);
+    m_count = AmountField(QStringLiteral("jck_Edit"), panel);
+    m_count->setText(QStringLiteral("0"));
+    m_time = AmountField(QStringLiteral("xsk_Edit"), panel);
+    m_signed = AmountField(QStringLiteral("qd_Edit"), panel);
+    m_wallet = AmountField(QStringLiteral("dzje_Edit"), panel);
+    m_change = AmountField(QStringLiteral("zhl_Edit"), panel);
+    m_received = AmountField(QStringLiteral("ssje_Edit"), panel);
+    m_received->hide();
+    for (QLineEdit* e : {m_count, m_time, m_signed, m_wallet, m_change}) e->setReadOnly(true);
+    m_introducer = new QLineEdit(panel);
+    m_introducer->setObjectName(QStringLiteral("jsr_ButtonEdit"));
+    m_introducer->setReadOnly(true);
+    auto* signer = new QToolButton(panel);
+    signer->setObjectName(QStringLiteral("qdje_SpeedButton"));
+    signer->setToolTip(QStringLiteral("签单人"));
+    signer->setText(QStringLiteral("..."));
+    signer->setFocusPolicy(Qt::NoFocus);
+    signer->setEnabled(false);  // the signed-bill panel comes with settlement
+
+    const QList<QPair<QString, QWidget*>> fields{
+        {QStringLiteral("应收金额："), m_receivable}, {QStringLiteral("现金付款："), m_cash},
+        {QStringLiteral("银联刷卡："), m_unionPay},   {QStringLiteral("储 值 卡："), m_stored},
+        {QStringLiteral("优 惠 劵："), m_coupon},     {QStringLiteral("计 次 卡："), m_count},
+        {QStringLiteral("限 时 卡："), m_time},       {QStringLiteral("签单金额："), m_signed},
+        {QStringLiteral("电子钱包："), m_wallet},     {QStringLiteral("找    零："), m_change},
+        {QStringLiteral("介 绍 人："), m_introducer}};
+    for (int i = 0; i < fields.size(); ++i) {
+        const int r = i / 2;
+        const int c = (i % 2) * 3;
+        grid->addWidget(new QLabel(fields[i].first, panel), r, c);
+        grid->addWidget(fields[i].second, r, c + 1);
+    }
+    grid->addWidget(signer, 3, 5);
+
+    auto* buttons = new QHBoxLayout;
+    auto* checkout = new QPushButton(QStringLiteral("结帐(PageDown)"), panel);
+    checkout->setObjectName(QStringLiteral("jz_Button"));
+    checkout->setEnabled(false);  // posting comes with settlement
+    auto* cancel = new QPushButton(QStringLiteral("取消(Esc)"), panel);
+    cancel->setObjectName(QStringLiteral("cl_Button"));
+    auto* voidButton = new QPushButton(QStringLiteral("作废(End)"), panel);
+    voidButton->setObjectName(QStringLiteral("zf_Button"));
+    for (QPushButton* b : {checkout, cancel, voidButton}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(voidButton, &QPushButton::clicked, this, common::Guard([this] { voidLines(); }));
+    m_preview = new QCheckBox(QStringLiteral("打印预览"), panel);
+    m_preview->setObjectName(QStringLiteral("dyyl_CheckBox"));
+    m_preview->hide();
+    m_cancelFingerprint = new QCheckBox(QStringLiteral("取消指纹验证"), panel);
+    m_cancelFingerprint->setObjectName(QStringLiteral("zw_CheckBox"));
+    m_printBox = new QCheckBox(QStringLiteral("结账打印"), panel);
+    m_printBox->setObjectName(QStringLiteral("jzhdy_CheckBox"));
+    for (QCheckBox* b : {m_preview, m_cancelFingerprint, m_printBox}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+    connect(m_printBox, &QCheckBox::toggled, this, [](bool on) {
+        WriteLocal(QString::fromLatin1(localkeys::kJzhdy), on ? QStringLiteral("1") : QStringLiteral("2"));
+    });
+    connect(m_cancelFingerprint, &QCheckBox::toggled, this, [this](bool on) {
+        m_fingerprintPanel->setVisible(on);
+        if (on) m_fingerprintUser->setFocus();
+    });
+    grid->addLayout(buttons, 6, 0, 1, 6);
+
+    for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_wallet})
+        connect(e, &QLineEdit::textChanged, this, [this] { recomputeChange(); });
+    m_receivable->installEventFilter(this);
+    return panel;
+}
+
+QWidget* TForm_xfjzh::buildRepricePanel()
+{
+    m_repricePanel = new QWidget(this);
+    m_repricePanel->setObjectName(QStringLiteral("reny_Panel"));
+    auto* row = new QHBoxLayout(m_repricePanel);
+    m_repriceCaption = new QLabel(QStringLiteral("任意单价:"), m_repricePanel);
+    m_repriceValue = new QLineEdit(m_repricePanel);
+    m_repriceValue->setObjectName(QStringLiteral("reny_Edit"));
+    NumberKeyFilter::install(m_repriceValue, 2);
+    m_repriceUser = new QLineEdit(m_repricePanel);
+    m_repriceUser->setObjectName(QStringLiteral("renyyh_Edit"));
+    m_repriceUser->installEventFilter(common::QuoteRefusal::instance());
+    m_repricePassword = new QLineEdit(m_repricePanel);
+    m_repricePassword->setObjectName(QStringLiteral("renykl_Edit"));
+    m_repricePassword->setEchoMode(QLineEdit::Password);
+    auto* ok = new QPushButton(QStringLiteral("确定"), m_repricePanel);
+    ok->setObjectName(QStringLiteral("reny_Button"));
+    ok->setAutoDefault(false);
+    auto* close = new QToolButton(m_repricePanel);
+    close->setText(QStringLiteral("×"));
+    row->addWidget(m_repriceCaption);
+    row->addWidget(m_repriceValue);
+    row->addWidget(new QLabel(QStringLiteral("用户编号："), m_repricePanel));
+    row->addWidget(m_repriceUser);
+    row->addWidget(new QLabel(QStringLiteral("用户口令："), m_repricePanel));
+    row->addWidget(m_repricePassword);
+    row->addWidget(ok);
+    row->addWidget(close);
+    connect(ok, &QPushButton::clicked, this, common::Guard([this] {
+                repriceLine(m_repricePrice, m_repriceValue->text(), m_repriceUser->text(), m_repricePassword->text());
+            }));
+    connect(close, &QToolButton::clicked, m_repricePanel, &QWidget::hide);
+    m_repricePanel->hide();
+    return m_repricePanel;
+}
+
+QWidget* TForm_xfjzh::buildFingerprintPanel()
+{
+    m_fingerprintPanel = new QWidget(this);
+    m_fingerprintPanel->setObjectName(QStringLiteral("zw_Panel"));
+    auto* row = new QHBoxLayout(m_fingerprintPanel);
+    m_fingerprintUser = new QLineEdit(m_fingerprintPanel);
+    m_fingerprintUser->setObjectName(QStringLiteral("zwyh_Edit"));
+    m_fingerprintUser->installEventFilter(common::QuoteRefusal::instance());
+    m_fingerprintPassword = new QLineEdit(m_fingerprintPanel);
+    m_fingerprintPassword->setObjectName(QStringLiteral("zwkl_Edit"));
+    m_fingerprintPassword->setEchoMode(QLineEdit::Password);
+    auto* ok = new QPushButton(QStringLiteral("确定"), m_fingerprintPanel);
+    ok->setObjectName(QStringLiteral("zw_Button"));
+    ok->setAutoDefault(false);
+    auto* close = new QToolButton(m_fingerprintPanel);
+    close->setText(QStringLiteral("×"));
+    row->addWidget(new QLabel(QStringLiteral("用户编号："), m_fingerprintPanel));
+    row->addWidget(m_fingerprintUser);
+    row->addWidget(new QLabel(QStringLiteral("用户口令："), m_fingerprintPanel));
+    row->addWidget(m_fingerprintPassword);
+    row->addWidget(ok);
+    row->addWidget(close);
+    connect(ok, &QPushButton::clicked, this,
+            common::Guard([this] { cancelFingerprint(m_fingerprintUser->text(), m_fingerprintPassword->text()); }));
+    // The close button hides the panel and leaves the box ticked.
+    connect(close, &QToolButton::clicked, m_fingerprintPanel, &QWidget::hide);
+    m_fingerprintPanel->hide();
+    return m_fingerprintPanel;
+}
+
+QLineEdit* TForm_xfjzh::field(const QString& objectName) const
+{
+    return findChild<QLineEdit*>(objectName);
+}
+
+QLabel* TForm_xfjzh::label(const QString& objectName) const
+{
+    return findChild<QLabel*>(objectName);
+}
+
+// --- Opening
+
+void TForm_xfjzh::load()
+{
+    m_loaded = true;
+    m_titleLabel->setText(windowTitle());
+    m_printBox->setChecked(ReadLocal(QString::fromLatin1(localkeys::kJzhdy)) == QLatin1String("1"));
+    m_display = CustomerDisplay(CustomerDisplayPort());
+    m_verified = false;
+    const QString czy = Sysinfo().czy;
+    DeletePostedLines(czy, kCheckoutWindow);
+    OpenQuery(QStringLiteral("select * from V_s_goods order by bh"), m_goods);
+    LoadPendingLines(czy, kCheckoutWindow, m_lines);
+    readParameters();
+    resetWindow();
+    m_icCards = IcCardManagementOn();
+    common::DataSet staff;
+    OpenQuery(QStringLiteral("select * from s_czy where flag=0 AND gsbh=") + QuoteSql(Sysinfo().gsbh), staff);
+    for (QComboBox* combo : {m_seller, m_employee}) {
+        combo->clear();
+        combo->addItem(QString());
+        FillCodeNameList(staff, combo);
+    }
+    m_leftTabs->setCurrentIndex(0);
+    // A display that cannot be opened must not keep the counter from selling.
+    m_display.initialise();
+    if (!m_lines.isEmpty()) recomputeTotals();
+}
+
+void TForm_xfjzh::readParameters()
+{
+    common::DataSet params;
+    OpenQuery(QStringLiteral("select * from s_system_param "), params);
+    QHash<int, QString> values;
+    for (int r = 0; r < params.recordCount(); ++r)
+        values.insert(int(params.value(r, params.fieldIndex(u"sn")).toLongLong()),
+                      params.value(r, params.fieldIndex(u"paramvalue")).toString());
+    auto flag = [&](int sn) { return values.value(sn) == QLatin1String("1"); };
+    m_noManualEntry = flag(3);
+    m_printAfter = flag(25);
+    m_preview->setVisible(m_printAfter);
+    m_receiptCopies = 1;
+    if (flag(10) && !values.value(11).trimmed().isEmpty())
+        m_receiptCopies = qMax(1, values.value(11).trimmed().toInt());
+    m_rounding.truncate = flag(12);
+    m_rounding.position = values.value(36).trimmed();
+    m_verifyRequired = flag(18);
+    m_walletDiscount = flag(26);
+    m_usageReminder = flag(31);
+    m_quickCount = flag(34);
+    m_quickTime = flag(35);
+    m_cash->setReadOnly(!flag(38));
+    m_unionPay->setReadOnly(!flag(39));
+    m_stored->setReadOnly(!flag(40));
+    m_coupon->setReadOnly(!flag(41));
+}
+
+void TForm_xfjzh::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded) return;
+    if (!common::Guarded([this] { load(); })) return;
+    move(x(), qMax(0, y() - 34));
+    m_cardEdit->setFocus();
+}
+
+void TForm_xfjzh::closeEvent(QCloseEvent* event)
+{
+    closePhoto();
+    QDialog::closeEvent(event);
+}
+
+// --- Keys and mouse
+
+bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool onTitle = watched == m_title || watched == m_titleLabel;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            if (!widget || widget->window() != this) break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool handled = false;
+            common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
+            if (handled) return true;
+            if (watched == m_cardEdit) {
+                if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
+                    key->matches(QKeySequence::Paste))
+                    return true;
+                if (!key->text().isEmpty() && key->text().at(0).isPrint()) cardKeyTyped();
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            if (watched == m_receivable) common::Guarded([this] { focusReceivable(); });
+            break;
+        case QEvent::MouseButtonPress:
+            if (onTitle) {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::RightButton) {
+                    reject();
+                    return true;
+                }
+                if (e->button() == Qt::LeftButton)
+                    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+            }
+            break;
+        case QEvent::MouseMove:
+            if (onTitle && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TForm_xfjzh::handleKey(QObject* watched, int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    const bool historyTab = m_leftTabs->currentIndex() == 1;
+    switch (key) {
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        case Qt::Key_PageUp:
+            m_linesGrid->view()->setFocus();
+            return true;
+        case Qt::Key_End:
+            voidLines();
+            return true;
+        case Qt::Key_Home:
+            lookupCard();
+            return true;
+        case Qt::Key_Insert:
+            m_cardEdit->setFocus();
+            return true;
+        case Qt::Key_F2:
+            m_goodsCode->setFocus();
+            return true;
+        case Qt::Key_F3:
+            showMemberFile();
+            return true;
+        case Qt::Key_F6:
+            m_receivable->setFocus();
+            m_cash->setFocus();
+            return true;
+        case Qt::Key_F7:
+            if (m_icCards) readIcCard();
+            return true;
+        case Qt::Key_F8:
+            m_leftTabs->setCurrentIndex(historyTab ? 0 : 1);
+            return true;
+        case Qt::Key_F9:
+            m_cash->setFocus();
+            return true;
+        case Qt::Key_F10:
+            m_unionPay->setFocus();
+            return true;
+        case Qt::Key_F11:
+            m_stored->setFocus();
+            return true;
+        case Qt::Key_F12:
+            m_coupon->setFocus();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!historyTab || watched == m_goodsCode || qobject_cast<QLineEdit*>(watched)) return false;
+            key == Qt::Key_Left ? priorDocument() : nextDocument();
+            return true;
+        case Qt::Key_Plus:
+            if (!keypad) return false;
+            addLine();
+            return true;
+        case Qt::Key_Down:
+            if (watched != m_goodsCode) return false;
+            m_leftTabs->setCurrentIndex(0);
+            m_goodsGrid->view()->setFocus();
+            return true;
+        case Qt::Key_Delete:
+            if (watched != m_linesGrid->view()) return false;
+            deleteLine();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (watched == m_cardEdit) {
+                cardEntered();
+                return true;
+            }
+            if (watched == m_goodsGrid->view()) {
+                m_quantity->setFocus();
+                m_quantity->selectAll();
+                return true;
+            }
+            if (watched == m_repriceValue) {
+                m_repriceUser->setFocus();
+                return true;
+            }
+            if (!qobject_cast<QLineEdit*>(watched) && !qobject_cast<QComboBox*>(watched)) return false;
+            return EnterToNext(this, key);
+        default:
+            return false;
+    }
+}
+
+// --- Card identification
+
+void TForm_xfjzh::cardKeyTyped()
+{
+    if (m_noManualEntry) m_entryTimer.keyTyped();
+}
+
+void TForm_xfjzh::cardFieldEdited()
+{
+    // The identified card stays only while its number stands in the field.
+    if (m_card.identified() && m_cardEdit->text().trimmed() != m_card.bh) {
+        clearCard(false);
+    }
+}
+
+void TForm_xfjzh::cardEntered()
+{
+    const QString number = m_cardEdit->text().trimmed();
+    if (m_noManualEntry && !m_entryTimer.acceptEnter(number.isEmpty())) return;
+    if (number.isEmpty()) return;
+    identifyNumber(number, true);
+}
+
+void TForm_xfjzh::identifyNumber(const QString& number, bool checkExists)
+{
+    if (checkExists && CountWhere(QStringLiteral("s_card"), QStringLiteral("bh=") + QuoteSql(number)) == 0) {
+        InfoBox(UnknownCardText(number));
+        m_cardEdit->setFocus();
+        return;
+    }
+    closePhoto();
+    common::DataSet row;
+    OpenQuery(QStringLiteral("select * from V_card_gl where bh=") + QuoteSql(number), row);
+    if (row.isEmpty()) {
+        clearCard(true);
+        Refuse(UnknownCardText(number));
+    }
+    identifyRow(row);
+}
+
+void TForm_xfjzh::identifyRow(const common::DataSet& row)
+{
+    closePhoto();
+    const CardContext card = CardContextFromRow(row);
+    const CardRefusal refusal = CheckCard(card);
+    if (refusal != CardRefusal::None) {
+        clearCard(true);
+        m_cardEdit->setFocus();
+        Refuse(CardRefusalText(refusal));
+    }
+    m_verified = false;
+    // Reserved counts are what the pending lines of the card hold.
+    ReserveCardCounts(card.bh);
+    m_card = card;
+    m_cardEdit->setText(card.bh);
+    showCard();
+    loadHistory();
+    checkReminders();
+    verifyHolder();
+    common::Guarded([this] { showPhoto(); });
+    focusReceivable();
+    m_goodsCode->setFocus();
+}
+
+void TForm_xfjzh::lookupCard()
+{
+    if (m_noManualEntry) return;
+    m_verified = false;
+    resetWindow();
+    TForm_help lookup(this);
+    lookup.setMode(kLookupCards);
+    if (lookup.exec() != QDialog::Accepted || lookup.rows().isEmpty()) return;
+    identifyRow(lookup.rows());
+}
+
+void TForm_xfjzh::readIcCard()
+{
+    const QString number = ReadIcCardNumber().trimmed();
+    m_cardEdit->setText(number);
+    if (!number.isEmpty()) identifyNumber(number, false);
+}
+
+void TForm_xfjzh::verifyHolder()
+{
+    if (!m_verifyRequired) {
+        m_verified = true;
+        return;
+    }
+    // The holder's password (or, while fingerprints are not in use, the password in their place)
+    // is checked by the card password window; until it is there, the card stays unverified.
+}
+
+void TForm_xfjzh::clearCard(bool clearField)
+{
+    m_card = CardContext{};
+    m_verified = false;
+    if (clearField) m_cardEdit->clear();
+    m_mch->clear();
+    m_lx->clear();
+    m_ye->setText(QString::fromLatin1(kZero));
+    m_dzye->setText(QString::fromLatin1(kZero));
+    m_jf->setText(QStringLiteral("0"));
+    m_sr->setStyleSheet(QString());
+    m_birthday = false;
+    m_animation->hide();
+    if (m_movie) m_movie->stop();
+}
+
+void TForm_xfjzh::showCard()
+{
+    m_mch->setText(m_card.mch);
+    m_lx->setText(m_card.type);
+    m_ye->setText(Shown(m_card.ye));
+    m_dzye->setText(Shown(m_card.dzye));
+    m_jf->setText(m_card.jf.toPlainString());
+}
+
+void TForm_xfjzh::resetWindow()
+{
+    clearCard(true);
+    m_introducer->clear();
+    m_introducer->setEnabled(true);
+    m_stored->setEnabled(true);
+    for (QLineEdit* e : {m_receivable, m_cash, m_unionPay, m_stored, m_coupon, m_time, m_signed, m_wallet, m_change})
+        e->setText(QString::fromLatin1(kZero));
+    m_count->setText(QStringLiteral("0"));
+    m_totals = SaleTotals{};
+    m_entryTimer.clear();
+}
+
+void TForm_xfjzh::loadHistory()
+{
+    m_docLines.clear();
+    m_position->clear();
+    OpenQuery(QStringLiteral("select distinct dh,rq from t_sale_hz where cardbh=") + QuoteSql(m_card.bh) +
+                  QStringLiteral(" order by rq,dh"),
+              m_docs);
+    m_docIndex = -1;
+    if (m_docs.isEmpty()) return;
+    showDocument(m_docs.recordCount() - 1);
+    if (!m_docLines.isEmpty() && m_usageReminder) m_leftTabs->setCurrentIndex(1);
+}
+
+void TForm_xfjzh::showDocument(int index)
+{
+    if (index < 0 || index >= m_docs.recordCount()) return;
+    m_docIndex = index;
+    m_docs.moveTo(index);
+    m_position->setText(QStringLiteral("%1/%2").arg(index + 1).arg(m_docs.recordCount()));
+    OpenQuery(QStringLiteral("select bh,sl,mch,rq,je from t_sale_mx where dh=") + QuoteSql(m_docs.text(u"dh")),
+              m_docLines);
+}
+
+void TForm_xfjzh::priorDocument()
+{
+    if (!m_card.identified() || m_docIndex <= 0) return;
+    showDocument(m_docIndex - 1);
+}
+
+void TForm_xfjzh::nextDocument()
+{
+    if (!m_card.identified() || m_docIndex < 0 || m_docIndex + 1 >= m_docs.recordCount()) return;
+    showDocument(m_docIndex + 1);
+}
+
+void TForm_xfjzh::checkReminders()
+{
+    const QDate day = today();
+    const QString member = QuoteSql(m_card.xxbh);
+    const QString date = QuoteSql(day.toString(QStringLiteral("yyyy-MM-dd")));
+    common::DataSet solar;
+    OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and (((right(birth,6)=right(cast(%2 as "
+                             "varchar(10)),6)) and birthflag=0) or ((right(jnrq,6)=right(cast(%2 as varchar(10)),6)) "
+                             "and jnrqflag=0)) order by bh")
+                  .arg(member, date),
+              solar);
+    bool found = !solar.isEmpty();
+    if (!found) {
+        const QString lunarDay = QuoteSql(LunarDayName(day));
+        common::DataSet lunar;
+        OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and ((birthd=%2 and birthflag=1) or "
+                                 "(jnrqd=%2 and jnrqflag=1)) order by bh")
+                      .arg(member, lunarDay),
+                  lunar);
+        found = !lunar.isEmpty();
+    }
+    if (!found) return;
+    m_birthday = true;
+    m_sr->setStyleSheet(QStringLiteral("color: red;"));
+    m_animation->show();
+    if (m_movie) {
+        m_movie->stop();
+        m_movie->start();
+    }
+}
+
+bool TForm_xfjzh::birthdayShown() const
+{
+    return m_birthday;
+}
+
+void TForm_xfjzh::showPhoto()
+{
+    common::DataSet row;
+    OpenQuery(QStringLiteral("select * from s_system_param where sn=43"), row);
+    if (row.isEmpty() || row.text(u"paramvalue") != QLatin1String("1")) return;
+    closePhoto();
+    m_photo = CreateMemberPhotoWindow(this, m_card.xxbh);
+    m_photo->setAttribute(Qt::WA_DeleteOnClose);
+    m_photo->move(frameGeometry().left() - 1 - m_photo->frameGeometry().width(), frameGeometry().top());
+    m_photo->show();
+}
+
+void TForm_xfjzh::closePhoto()
+{
+    if (m_photo) {
+        m_photo->close();
+        delete m_photo.data();
+    }
+}
+
+void TForm_xfjzh::showMemberFile()
+{
+    if (m_cardEdit->text().trimmed().isEmpty() || !m_card.identified()) return;
+    QDialog* window = CreateMemberViewWindow(this, m_card.xxbh);
+    window->exec();
+    delete window;
+}
+
+void TForm_xfjzh::cancelFingerprint(const QString& user, const QString& password)
+{
+    common::DataSet right;
+    OpenQuery(QStringLiteral("select * from s_czy_qx where bh=%1 and mch='取消指纹验证'").arg(QuoteSql(user.trimmed())),
+              right);
+    if (right.isEmpty()) Refuse(QStringLiteral("你无权取消指纹验证"));
+    common::DataSet op;
+    OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
+    if (op.isEmpty()) Refuse(QStringLiteral("输入用户编号不存在"));
+    if (!common::PasswordMatches(password, op.text(u"mm"))) {
+        m_fingerprintPassword->setFocus();
+        Refuse(QStringLiteral("密码不对！"));
+    }
+    m_card.zwflag = false;
+    m_cancelFingerprint->setChecked(false);
+}
+
+// --- Lines
+
+void TForm_xfjzh::searchGoods(const QString& text)
+{
+    const QString like = QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
+    OpenQuery(QStringLiteral("select * from V_s_goods where zjm like %1 or mch like %1 or tm=%2 order by bh")
+                  .arg(like, QuoteSql(text)),
+              m_goods);
+}
+
+void TForm_xfjzh::addLine()
+{
+    const QString quantityText = m_quantity->text().trimmed();
+    if (quantityText.isEmpty()) {
+        m_quantity->setFocus();
+        Refuse(QStringLiteral("数量不能为空"));
+    }
+    const auto quantity = Money::parse(quantityText);
+    if (!quantity) {
+        m_quantity->setFocus();
+        Refuse(QStringLiteral("数量不对！"));
+    }
+    if (m_goods.isEmpty() || m_goods.currentRow() < 0) return;
+
+    NewSaleLine line;
+    line.kind = LineKind::Normal;
+    line.bh = m_goods.text(u"bh");
+    line.mch = m_goods.text(u"mch");
+    line.xsy = CodeBeforeDash(m_seller->currentText());
+    line.xsymch = NameAfterDash(m_seller->currentText());
+    line.sl = *quantity;
+    line.dj = m_goods.money(u"dj");
+    DiscountInput in;
+    in.cardIdentified = m_card.identified();
+    in.walletLineUndiscounted = line.kind == LineKind::Wallet && !m_walletDiscount;
+    in.cardRate = m_card.zhl;
+    in.cardDiscountOn = m_card.dzhflag;
+    in.goodsLowestRate = m_goods.money(u"zhl");
+    line.zhl = DiscountRate(in);
+    line.je = LineAmount(line.dj, line.zhl, line.sl, m_rounding.lineMode());
+    line.bzh = m_remark->text();
+    const QString employee = NameAfterDash(m_employee->currentText());
+
+    // Stored on the server first; shown only once it is there.
+    const int id = AddPendingLine(Sysinfo().czy, kCheckoutWindow, Sysinfo().gsbh, m_card, line);
+    m_lines.append();
+    m_lines.setValue(u"czy", Sysinfo().czy);
+    m_lines.setValue(u"id", id);
+    m_lines.setValue(u"bh", line.bh);
+    m_lines.setValue(u"mch", line.mch);
+    m_lines.setValue(u"dw", m_goods.text(u"dw"));
+    m_lines.setValue(u"dj", line.dj.toPlainString());
+    m_lines.setValue(u"sl", line.sl.toPlainString());
+    m_lines.setValue(u"zhl", line.zhl.toPlainString());
+    m_lines.setValue(u"je", line.je.toPlainString());
+    m_lines.setValue(u"bzh", line.bzh + QLatin1Char(' ') + employee);
+    m_lines.setValue(u"flag", int(line.kind));
+    m_lines.setValue(u"xsy", line.xsy);
+    m_lines.setValue(u"xsymch", line.xsymch);
+    m_lines.setValue(u"cardbh", m_card.bh);
+    m_lines.setValue(u"hybh", m_card.xxbh);
+    m_lines.setValue(u"bs", kCheckoutWindow);
+    m_lines.setValue(u"jzh", 0);
+    m_lines.post();
+    recomputeTotals();
+
+    m_quantity->setText(QStringLiteral("1"));
+    m_goodsCode->clear();
+    m_remark->clear();
+    m_goodsCode->setFocus();
+}
+
+void TForm_xfjzh::deleteLine()
+{
+    if (m_lines.isEmpty() || m_lines.currentRow() < 0) return;
+    const int id = int(m_lines.value(u"id").toLongLong());
+    DeletePendingLine(Sysinfo().czy, kCheckoutWindow, id, m_lines.text(u"mch"));
+    m_lines.deleteCurrent();
+    recomputeTotals();
+}
+
+void TForm_xfjzh::voidLines()
+{
+    VoidPendingLines(Sysinfo().czy, kCheckoutWindow);
+    m_lines.emptyRows();
+    resetWindow();
+    closePhoto();
+    m_cardEdit->setFocus();
+}
+
+void TForm_xfjzh::recomputeTotals()
+{
+    QList<LineFigures> figures;
+    for (int r = 0; r < m_lines.recordCount(); ++r) {
+        LineFigures f;
+        f.kind = KindOf(m_lines, r);
+        f.quantity = Money::parseOrZero(m_lines.text(r, m_lines.fieldIndex(u"sl")));
+        f.amount = Money::parseOrZero(m_lines.text(r, m_lines.fieldIndex(u"je")));
+        figures << f;
+    }
+    m_totals = ComputeTotals(figures, m_rounding.receivableMode());
+    setTotalsShown();
+}
+
+void TForm_xfjzh::setTotalsShown()
+{
+    m_receivable->setText(Shown(m_totals.receivable));
+    m_count->setText(m_totals.countQuantity.truncated(0).toPlainString());
+    m_time->setText(Shown(m_totals.timeAmount));
+    m_wallet->setText(Shown(m_totals.walletAmount));
+    if (m_totals.cleared) {
+        for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_change})
+            e->setText(QString::fromLatin1(kZero));
+    }
+    recomputeChange();
+}
+
+void TForm_xfjzh::recomputeChange()
+{
+    PaymentFigures p;
+    p.receivable = NumberValue(m_receivable->text());
+    p.cash = NumberValue(m_cash->text());
+    p.unionPay = NumberValue(m_unionPay->text());
+    p.storedValue = NumberValue(m_stored->text());
+    p.coupon = NumberValue(m_coupon->text());
+    p.signedBill = NumberValue(m_signed->text());
+    p.wallet = NumberValue(m_wallet->text());
+    m_change->setText(Shown(ComputeChange(p)));
+}
+
+void TForm_xfjzh::focusReceivable()
+{
+    recomputeTotals();
+    m_display.lamp('2');
+    m_display.amount(m_receivable->text());
+}
+
+void TForm_xfjzh::showRepricePanel(bool price)
+{
+    if (m_lines.isEmpty()) return;
+    m_repricePrice = price;
+    m_repriceCaption->setText(price ? QStringLiteral("任意单价:") : QStringLiteral("任意打折:"));
+    m_repriceValue->clear();
+    m_repricePassword->clear();
+    m_repricePanel->show();
+    m_repriceValue->setFocus();
+}
+
+void TForm_xfjzh::repriceLine(bool price, const QString& value, const QString& user, const QString& password)
+{
+    if (m_lines.isEmpty() || m_lines.currentRow() < 0) return;
+    if (!Sysinfo().isAdmin()) {
+        common::DataSet right;
+        OpenQuery(QStringLiteral("select * from s_czy_qx where bh=%1 and mch='任意打折'").arg(QuoteSql(Sysinfo().czy)),
+                  right);
+        if (right.isEmpty()) Refuse(QStringLiteral("你无权操作"));
+    }
+    common::DataSet op;
+    OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
+    if (op.isEmpty()) Refuse(QStringLiteral("输入用户编号不存在"));
+    if (!common::PasswordMatches(password, op.text(u"mm"))) {
+        m_repricePassword->setFocus();
+        Refuse(QStringLiteral("密码不对！"));
+    }
+    const auto entered = Money::parse(value);
+    if (!entered) {
+        m_repriceValue->setFocus();
+        Refuse(price ? QStringLiteral("单价不对！") : QStringLiteral("打折率不对！"));
+    }
+    Money dj = m_lines.money(u"dj");
+    const Money sl = m_lines.money(u"sl");
+    Money zhl = m_lines.money(u"zhl");
+    if (price) {
+        dj = *entered;
+        zhl = 1;
+    } else {
+        zhl = *entered;
+    }
+    const Money je = (dj * zhl * sl).rounded(2);
+    const int id = int(m_lines.value(u"id").toLongLong());
+    ExecSql(RepriceLineSql(Sysinfo().czy, kCheckoutWindow, id, dj, zhl, je));
+    m_lines.edit();
+    m_lines.setValue(u"dj", dj.toPlainString());
+    m_lines.setValue(u"zhl", zhl.toPlainString());
+    m_lines.setValue(u"je", je.toPlainString());
+    m_lines.post();
+    m_repricePanel->hide();
+    m_receivable->setFocus();
+    m_cash->setFocus();
+    recomputeTotals();
+}
+
+QDialog* CreateCheckoutWindow(QWidget* parent)
+{
+    return new TForm_xfjzh(parent);
+}
+
+}  // namespace client

@@ -1010,19 +1010,29 @@ void TForm_xfjzh::addLine()
     line.bzh = m_remark->text();
     const QString employee = NameAfterDash(m_employee->currentText());
 
-    // Stored on the server first; shown only once it is there.
+    storeLine(line, m_goods.text(u"dw"), line.bzh + QLatin1Char(' ') + employee);
+
+    m_quantity->setText(QStringLiteral("1"));
+    m_goodsCode->clear();
+    m_remark->clear();
+    m_goodsCode->setFocus();
+}
+
+void TForm_xfjzh::storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark)
+{
+    // Stored on the server first (with its reserved count); shown only once it is there.
     const int id = AddPendingLine(Sysinfo().czy, kCheckoutWindow, Sysinfo().gsbh, m_card, line);
     m_lines.append();
     m_lines.setValue(u"czy", Sysinfo().czy);
     m_lines.setValue(u"id", id);
     m_lines.setValue(u"bh", line.bh);
     m_lines.setValue(u"mch", line.mch);
-    m_lines.setValue(u"dw", m_goods.text(u"dw"));
+    m_lines.setValue(u"dw", unit);
     m_lines.setValue(u"dj", line.dj.toPlainString());
     m_lines.setValue(u"sl", line.sl.toPlainString());
     m_lines.setValue(u"zhl", line.zhl.toPlainString());
     m_lines.setValue(u"je", line.je.toPlainString());
-    m_lines.setValue(u"bzh", line.bzh + QLatin1Char(' ') + employee);
+    m_lines.setValue(u"bzh", shownRemark);
     m_lines.setValue(u"flag", int(line.kind));
     m_lines.setValue(u"xsy", line.xsy);
     m_lines.setValue(u"xsymch", line.xsymch);
@@ -1032,11 +1042,6 @@ void TForm_xfjzh::addLine()
     m_lines.setValue(u"jzh", 0);
     m_lines.post();
     recomputeTotals();
-
-    m_quantity->setText(QStringLiteral("1"));
-    m_goodsCode->clear();
-    m_remark->clear();
-    m_goodsCode->setFocus();
 }
 
 void TForm_xfjzh::deleteLine()

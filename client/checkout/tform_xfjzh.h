@@ -125,6 +125,8 @@ private:
     void verifyHolder();
     void showPhoto();
     void closePhoto();
+    // Writes a line (and its reservation) on the server, then shows it with its number.
+    void storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark);
     void setTotalsShown();
     void recomputeChange();
     void focusReceivable();

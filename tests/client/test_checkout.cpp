@@ -8,7 +8,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "client/checkout/cardidentity.h"
+#include "client/checkout/customerdisplay.h"
 #include "client/checkout/pendinglines.h"
 #include "client/checkout/salecalc.h"
 #include "client/checkout/tform_xfjzh.h"
@@ -17,6 +22,7 @@
 #include "client/core/sysinfo.h"
 #include "client/core/windowregistry.h"
 #include "common/dialogs.h"
+#include "common/password.h"
 #include "tests/support/serverfixture.h"
 
 using namespace client;
@@ -64,6 +70,8 @@ private slots:
                            "('S3', 'H2', '李四', '金卡', '请假', null, 0, 0, 0, 1),"
                            "('S4', 'H2', '李四', '金卡', '注销', null, 0, 0, 0, 1)")
                 .arg(today, yesterday));
+        sql(QStringLiteral("insert into s_czy (bh, mch, gsbh, flag, mm) values ('p1', '店长', '001', 0, '%1')")
+                .arg(common::PasswordDigest(QStringLiteral("pw"))));
         sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm) values ('G1', '洗发', '次', 12.25, 0.9, 'G1XF'), "
             "('G2', '剪发', '次', 2.5, 0, 'G2JF'), ('G3', '护理', '次', 0.35, 0.7, 'G3HL')");
         // The package balances, as the package work keeps them.
@@ -389,6 +397,64 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("数量不能为空")});
     }
 
+    void repriceLine_data()
+    {
+        QTest::addColumn<QString>("operatorCode");
+        QTest::addColumn<bool>("price");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");  // dj|zhl|je
+        QTest::newRow("price") << "admin" << true << "20"
+                               << "p1"
+                               << " pw "
+                               << ""
+                               << "20.00|1.0000|20.00";
+        QTest::newRow("discount, not rounded to the position") << "admin" << false << "0.5"
+                                                               << "p1"
+                                                               << "pw"
+                                                               << ""
+                                                               << "12.25|0.5000|6.13";
+        QTest::newRow("operator without the right") << "p1" << true << "20"
+                                                    << "p1"
+                                                    << "pw"
+                                                    << "你无权操作"
+                                                    << "12.25|1.0000|12.30";
+        QTest::newRow("unknown user") << "admin" << true << "20"
+                                      << "nobody"
+                                      << ""
+                                      << "输入用户编号不存在"
+                                      << "12.25|1.0000|12.30";
+        QTest::newRow("wrong password") << "admin" << true << "20"
+                                        << "p1"
+                                        << "px"
+                                        << "密码不对！"
+                                        << "12.25|1.0000|12.30";
+    }
+    void repriceLine()
+    {
+        QFETCH(QString, operatorCode);
+        QFETCH(bool, price);
+        QFETCH(QString, value);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        Sysinfo().czy = operatorCode;
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        window.goods().locate(QStringLiteral("bh"), QStringLiteral("G1"));
+        QVERIFY(common::Guarded([&] { window.addLine(); }));
+        common::Guarded([&] { window.repriceLine(price, value, user, password); });
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(rows("select dj, zhl, je from t_sale_mx_tmp"), QStringList{stored});
+        // The receivable is rounded as ever (one decimal here).
+        const Money je = *Money::parse(stored.section(QLatin1Char('|'), 2));
+        QCOMPARE(window.field(QStringLiteral("ysje_Edit"))->text(), je.rounded(1).toString(2));
+    }
+
     // --- Reservations of limited-count packages and the two windows' lines
 
     void reservationsFollowThePendingLines()
@@ -462,6 +528,27 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("删除：洗发失败")});
         QVERIFY(common::Guarded([&] { window.voidLines(); }));
         QCOMPARE(rows("select count(*) from t_sale_mx_tmp"), QStringList{QStringLiteral("2")});
+    }
+
+    // --- The customer display on a serial line (a pseudo-terminal here)
+
+    void customerDisplay()
+    {
+        QVERIFY(CustomerDisplay().initialise());  // no port: nothing to do
+        QVERIFY(CustomerDisplay().lamp('2'));
+        QCOMPARE(CustomerDisplay::DeviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        CustomerDisplay display(QString::fromLocal8Bit(ptsname(master)));
+        QVERIFY(display.initialise());
+        QVERIFY(display.lamp('2'));
+        QVERIFY(display.amount(QStringLiteral("12.30")));
+        QByteArray got(64, '\0');
+        const auto n = ::read(master, got.data(), got.size());
+        ::close(master);
+        QCOMPARE(got.left(int(n)), QByteArray("\x1bs2\x1bQA12.30\r"));
+        QCOMPARE(CustomerDisplay(QStringLiteral("/nonexistent/tty")).initialise(), false);
     }
 
     // --- The main window opens the checkout with PageDown

@@ -32,7 +32,11 @@
 #include "client/core/sysinfo.h"
 #include "client/members/lunar.h"
 #include "client/members/memberwindows.h"
+#include "client/packages/tform_spxs_xzh.h"
+#include "client/packages/tfrm_xzhskxm.h"
+#include "common/datetext.h"
 #include "common/dialogs.h"
+#include "common/packagerules.h"
 #include "common/password.h"
 #include "common/quoting.h"
 
@@ -79,6 +83,13 @@ LineKind KindOf(const common::DataSet& lines, int row)
     return flag >= 0 && flag <= 3 ? LineKind(flag) : LineKind::Normal;
 }
 
+// The server's time answered with a query (`dqrq`), or this computer's when it is unreadable.
+QDateTime ServerTime(const common::DataSet& rows)
+{
+    const auto t = common::ParseDateTimeText(rows.text(u"dqrq"));
+    return t ? *t : QDateTime::currentDateTime();
+}
+
 QString NameAfterDash(const QString& text)
 {
     const int dash = text.indexOf(QLatin1Char('-'));
@@ -93,6 +104,7 @@ TForm_xfjzh::TForm_xfjzh(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_clock = [] { return QDateTime::currentDateTime(); };
+    m_runModal = [](QDialog& dialog) { return dialog.exec(); };
     buildWindow();
     qApp->installEventFilter(this);
 }
@@ -101,6 +113,11 @@ TForm_xfjzh::~TForm_xfjzh()
 {
     qApp->removeEventFilter(this);
     closePhoto();
+}
+
+void TForm_xfjzh::setModalRunner(ModalRunner runner)
+{
+    m_runModal = std::move(runner);
 }
 
 void TForm_xfjzh::setClock(Clock clock)
@@ -560,7 +577,6 @@ void TForm_xfjzh::readParameters()
     m_rounding.truncate = flag(12);
     m_rounding.position = values.value(36).trimmed();
     m_verifyRequired = flag(18);
-    m_walletDiscount = flag(26);
     m_usageReminder = flag(31);
     m_quickCount = flag(34);
     m_quickTime = flag(35);
@@ -780,6 +796,7 @@ void TForm_xfjzh::identifyRow(const common::DataSet& row)
     loadHistory();
     checkReminders();
     verifyHolder();
+    if (m_quickCount && m_verified) quickSwipe();
     common::Guarded([this] { showPhoto(); });
     focusReceivable();
     m_goodsCode->setFocus();
@@ -998,10 +1015,28 @@ void TForm_xfjzh::addLine()
     line.xsy = CodeBeforeDash(m_seller->currentText());
     line.xsymch = NameAfterDash(m_seller->currentText());
     line.sl = *quantity;
+    bool walletDiscounted = false;
+    if (m_card.identified() && goodsEntitled(line.bh)) {
+        // The card holds something that may pay for the goods: the operator chooses.
+        PaymentKindInput input;
+        input.card = m_card.bh;
+        input.goods = line.bh;
+        input.price = m_goods.money(u"dj");
+        input.quantity = int(quantity->truncated(0).units() / Money::kOne);
+        TForm_spxs_xzh choice(input, this);
+        choice.load();
+        walletDiscounted = choice.walletDiscount();
+        if (m_runModal(choice) == QDialog::Accepted) {
+            const int kind = choice.lineKind();
+            if (kind >= int(LineKind::Normal) && kind <= int(LineKind::Wallet)) line.kind = LineKind(kind);
+            line.sl = choice.quantity();
+            m_quantity->setText(QString::number(choice.quantity()));
+        }
+    }
     line.dj = m_goods.money(u"dj");
     DiscountInput in;
     in.cardIdentified = m_card.identified();
-    in.walletLineUndiscounted = line.kind == LineKind::Wallet && !m_walletDiscount;
+    in.walletLineUndiscounted = line.kind == LineKind::Wallet && !walletDiscounted;
     in.cardRate = m_card.zhl;
     in.cardDiscountOn = m_card.dzhflag;
     in.goodsLowestRate = m_goods.money(u"zhl");
@@ -1016,6 +1051,54 @@ void TForm_xfjzh::addLine()
     m_goodsCode->clear();
     m_remark->clear();
     m_goodsCode->setFocus();
+}
+
+bool TForm_xfjzh::goodsEntitled(const QString& goods)
+{
+    const QString card = QuoteSql(m_card.bh);
+    const QString code = QuoteSql(goods);
+    common::DataSet rows;
+    OpenQuery(QStringLiteral("select dzye from s_card where bh=%1").arg(card), rows);
+    if (rows.money(u"dzye") > Money()) {
+        OpenQuery(QStringLiteral("select count(*) as jl from t_dzqb_sp where bh=%1 and spbh=%2").arg(card, code), rows);
+        if (rows.money(u"jl") > Money()) return true;
+    }
+    OpenQuery(QStringLiteral("select sl,endrq,getdate() as dqrq from t_spxc where bh=%1 and spbh=%2").arg(card, code),
+              rows);
+    if (!rows.isEmpty() && common::CountPackageUsable(rows.money(u"sl"), rows.text(u"endrq"), ServerTime(rows)))
+        return true;
+    OpenQuery(QStringLiteral("select endrq,getdate() as dqrq from t_spxs where bh=%1 and spbh=%2").arg(card, code),
+              rows);
+    return !rows.isEmpty() && common::TimePackageUsable(rows.text(u"endrq"), ServerTime(rows));
+}
+
+void TForm_xfjzh::quickSwipe()
+{
+    Tfrm_xzhskxm swipe(m_card.bh, this);
+    swipe.load();
+    if (swipe.offeredKinds() == 0 || m_runModal(swipe) != QDialog::Accepted) return;
+    const QString seller = swipe.salesperson();
+    const QString employee = NameAfterDash(swipe.employee());
+    auto take = [&](common::DataSet& items, LineKind kind) {
+        for (int r = 0; r < items.recordCount(); ++r) {
+            items.moveTo(r);
+            if (!items.value(u"flag").toBool()) continue;
+            NewSaleLine line;
+            line.kind = kind;
+            line.bh = items.text(u"spbh");
+            line.mch = items.text(u"mch");
+            line.xsy = CodeBeforeDash(seller);
+            line.xsymch = NameAfterDash(seller);
+            line.sl = kind == LineKind::LimitedCount ? items.money(u"xsl") : Money(1);
+            line.dj = items.money(u"dj");
+            line.zhl = 1;
+            line.je = (line.dj * line.sl).apply(m_rounding.swipeMode());
+            line.bzh = kind == LineKind::LimitedCount ? employee : QString();
+            storeLine(line, items.text(u"dw"), line.bzh);
+        }
+    };
+    take(swipe.countItems(), LineKind::LimitedCount);
+    take(swipe.timeItems(), LineKind::LimitedTime);
 }
 
 void TForm_xfjzh::storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark)

@@ -45,6 +45,9 @@ public:
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock);
     void setEntryTimer(ManualEntryTimer timer) { m_entryTimer = std::move(timer); }
+    // Runs the modal choice windows (payment kind, swipe items); tests answer them.
+    using ModalRunner = std::function<int(QDialog&)>;
+    void setModalRunner(ModalRunner runner);
 
     // The opening steps: posted lines removed, goods and pending lines, parameters, staff lists,
     // customer display. Done when the window is first shown.
@@ -126,6 +129,11 @@ private:
     void showPhoto();
     void closePhoto();
     // Writes a line (and its reservation) on the server, then shows it with its number.
+    // Whether the card holds a wallet balance the goods may be paid from, a usable limited-count
+    // package or a current limited-time entitlement for it.
+    bool goodsEntitled(const QString& goods);
+    // The swipe-item window after a verified identification: the chosen package uses become lines.
+    void quickSwipe();
     void storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark);
     void setTotalsShown();
     void recomputeChange();
@@ -136,6 +144,7 @@ private:
     QDate today() const;
 
     Clock m_clock;
+    ModalRunner m_runModal;
     ManualEntryTimer m_entryTimer;
     bool m_loaded = false;
 
@@ -144,7 +153,6 @@ private:
     bool m_noManualEntry = false;   // 3
     bool m_verifyRequired = false;  // 18
     bool m_printAfter = false;      // 25
-    bool m_walletDiscount = false;  // 26
     bool m_usageReminder = false;   // 31
     bool m_quickCount = false;      // 34
     bool m_quickTime = false;       // 35

@@ -21,6 +21,8 @@
 #include "client/core/mainwindow.h"
 #include "client/core/sysinfo.h"
 #include "client/core/windowregistry.h"
+#include "client/packages/tform_spxs_xzh.h"
+#include "client/packages/tfrm_xzhskxm.h"
 #include "common/dialogs.h"
 #include "common/password.h"
 #include "tests/support/serverfixture.h"
@@ -74,9 +76,7 @@ private slots:
                 .arg(common::PasswordDigest(QStringLiteral("pw"))));
         sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm) values ('G1', '洗发', '次', 12.25, 0.9, 'G1XF'), "
             "('G2', '剪发', '次', 2.5, 0, 'G2JF'), ('G3', '护理', '次', 0.35, 0.7, 'G3HL')");
-        // The package balances, as the package work keeps them.
-        sql("create table if not exists t_spxc (bh varchar(30), spbh varchar(20), sl decimal(18,2), "
-            "tmpsl decimal(18,2) default 0, endrq datetime)");
+        // A package balance of C1: ten uses of G2.
         sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0)");
     }
 
@@ -497,6 +497,76 @@ private slots:
         QVERIFY(!common::Guarded([&] { AddPendingLine(QStringLiteral("admin"), kCheckoutWindow, "001", c1, line); }));
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("保存失败")});
         QCOMPARE(rows("select count(*) from t_sale_mx_tmp"), QStringList{QStringLiteral("0")});
+    }
+
+    void packageChoiceMakesTheLineKind_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("receivable");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("reserved");
+        QTest::newRow("paid by the package") << true << 1 << "0.00"
+                                             << "2"
+                                             << "2";
+        QTest::newRow("cancelled: a normal line") << false << 0 << "4.00"
+                                                  << "0"
+                                                  << "0";
+    }
+    void packageChoiceMakesTheLineKind()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(int, kind);
+        QFETCH(QString, receivable);
+        QFETCH(QString, count);
+        QFETCH(QString, reserved);
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QStringList shown;
+        window.setModalRunner([&](QDialog& dialog) {
+            shown << QString::fromLatin1(dialog.metaObject()->className());
+            auto* choice = qobject_cast<TForm_spxs_xzh*>(&dialog);
+            if (!choice || !confirm) return int(QDialog::Rejected);
+            shown << choice->quantityEdit()->text();
+            common::Guarded([&] { choice->save(); });
+            return choice->result();
+        });
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        QVERIFY(common::Guarded([&] { window.identifyNumber(QStringLiteral("C1"), true); }));
+        window.goods().locate(QStringLiteral("bh"), QStringLiteral("G2"));
+        window.field(QStringLiteral("sl_edit"))->setText(QStringLiteral("2"));
+        QVERIFY(common::Guarded([&] { window.addLine(); }));
+        // The choice window was given the quantity typed.
+        QStringList expected{QStringLiteral("client::TForm_spxs_xzh")};
+        if (confirm) expected << QStringLiteral("2");
+        QCOMPARE(shown, expected);
+        // Card rate 0.8 (the goods has none): 2.5 × 0.8 × 2.
+        QCOMPARE(rows("select flag, sl, je from t_sale_mx_tmp"), QStringList{QStringLiteral("%1|2.00|4.00").arg(kind)});
+        QCOMPARE(window.field(QStringLiteral("ysje_Edit"))->text(), receivable);
+        QCOMPARE(window.field(QStringLiteral("jck_Edit"))->text(), count);
+        QCOMPARE(tmpsl(), reserved);
+        QVERIFY(rec.texts().isEmpty());
+    }
+
+    void quickSwipeAfterIdentification()
+    {
+        sql("update s_system_param set paramvalue='1' where sn=34");
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        window.setModalRunner([&](QDialog& dialog) {
+            auto* swipe = qobject_cast<Tfrm_xzhskxm*>(&dialog);
+            if (!swipe) return int(QDialog::Rejected);
+            common::Guarded([&] { swipe->save(); });  // the one usable package is ticked already
+            return swipe->result();
+        });
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        QVERIFY(common::Guarded([&] { window.identifyNumber(QStringLiteral("C1"), true); }));
+        sql("update s_system_param set paramvalue='0' where sn=34");
+        QCOMPARE(rows("select flag, bh, sl, zhl, je from t_sale_mx_tmp"),
+                 QStringList{QStringLiteral("1|G2|1.00|1.0000|2.50")});
+        QCOMPARE(window.field(QStringLiteral("jck_Edit"))->text(), QStringLiteral("1"));
+        QCOMPARE(tmpsl(), QStringLiteral("1"));
+        QVERIFY(rec.texts().isEmpty());
     }
 
     void checkoutAndQuickChannelLinesStayApart()

@@ -6,6 +6,7 @@
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
+#include "server/postingprocedures.h"
 #include "server/procedurecatalogue.h"
 
 namespace server {
@@ -37,6 +38,7 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_sale_tmp_del"), p_sale_tmp_del},
         {QStringLiteral("p_sale_tmp_void"), p_sale_tmp_void},
         {QStringLiteral("p_sale_tmp_reserve"), p_sale_tmp_reserve},
+        {QStringLiteral("p_save_jzh"), p_save_jzh},
     };
     return procedures;
 }
@@ -59,6 +61,13 @@ qint64 IntArg(const ExecCall& call, int index)
     const qint64 v = Arg(call, index).trimmed().toLongLong(&ok);
     if (!ok) throw ProcedureRefused("integer argument expected");
     return v;
+}
+
+common::Money MoneyArg(const ExecCall& call, int index)
+{
+    const auto value = common::Money::parse(Arg(call, index));
+    if (!value) throw ProcedureRefused("number argument expected");
+    return *value;
 }
 
 QCborMap RunProcedure(Database& db, const ExecCall& call)

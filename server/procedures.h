@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/money.h"
 #include "server/commandtext.h"
 
 namespace server {
@@ -34,5 +35,7 @@ QStringList BuiltProcedures();
 // The argument at `index` (empty when missing); an integer argument, refusing anything else.
 QString Arg(const ExecCall& call, int index);
 qint64 IntArg(const ExecCall& call, int index);
+// A number argument (an amount, a count), refusing anything that is no number.
+common::Money MoneyArg(const ExecCall& call, int index);
 
 }  // namespace server

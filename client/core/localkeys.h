@@ -44,6 +44,8 @@ inline constexpr char kJnrFsdate2[] = "jnr_fsdate2";
 // iccard.ini in the settings folder).
 inline constexpr char kIcReader[] = "icreader";
 inline constexpr char kIcCardFile[] = "iccardfile";
+// The character device of the cash drawer (the receipt printer's port); default /dev/usb/lp0.
+inline constexpr char kQianxiangDev[] = "qianxiangdev";
 
 // --- Key "vmSofttm": label printing switches (booleans).
 

@@ -1,0 +1,6 @@
+#include <QtTest>
+class TestSettlement : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestSettlement)
+#include "test_settlement.moc"

@@ -3,7 +3,9 @@
 //   (a) round trip of a raw framed echo over loopback (the floor for any request),
 //   (b) round trip of a one-row select over the channel,
 //   (c) the same select in-process on the same database file,
-//   (d) receiving a 100,000-row result over the channel ÷ reading the same rows in-process.
+//   (d) receiving a 100,000-row result over the channel ÷ reading the same rows in-process,
+//   (e) posting a five-line sale (p_save_jzh) over the channel ÷ the same posting in-process on
+//       the same database file with the server's connection settings.
 // Usage: channelbench [rounds]
 #include <QCborMap>
 #include <QCoreApplication>
@@ -21,7 +23,9 @@
 
 #include "common/dataset.h"
 #include "common/frame.h"
+#include "server/commandtext.h"
 #include "server/database.h"
+#include "server/procedures.h"
 #include "tests/support/serverfixture.h"
 
 namespace {
@@ -91,9 +95,12 @@ int main(int argc, char** argv)
         return 1;
     }
     auto conn = server.connect();
-    conn->execute(QStringLiteral("my@sql@% create table t_bench (id integer primary key, bh varchar(20), mch varchar(50), je decimal(18,2), rq datetime)"));
-    conn->execute(QStringLiteral("my@sql@% with recursive n(i) as (select 1 union all select i+1 from n where i<100000) "
-                                 "insert into t_bench select i, 'B' || i, '商品名称' || i, i * 1.25, '2026-12-12 10:00:00' from n"));
+    conn->execute(
+        QStringLiteral("my@sql@% create table t_bench (id integer primary key, bh varchar(20), mch varchar(50), je "
+                       "decimal(18,2), rq datetime)"));
+    conn->execute(QStringLiteral(
+        "my@sql@% with recursive n(i) as (select 1 union all select i+1 from n where i<100000) "
+        "insert into t_bench select i, 'B' || i, '商品名称' || i, i * 1.25, '2026-12-12 10:00:00' from n"));
 
     // (a) raw echo
     EchoServer echo;
@@ -124,7 +131,8 @@ int main(int argc, char** argv)
         sqlite3_prepare_v2(local->handle(), sql, -1, &st, nullptr);
         qint64 sink = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c) sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
         sqlite3_finalize(st);
         return sink;
     };
@@ -173,20 +181,67 @@ int main(int argc, char** argv)
     const double decodeUs = medianMicros(bigRounds, [&] { common::DecodeMessage(encoded); });
     if (dataSet.recordCount() != 100000) out << "unexpected row count " << dataSet.recordCount() << Qt::endl;
 
+    // (e) a five-line sale posted against a card's stored value; the pending lines are written
+    // before each timed call (untimed), interleaved round by round.
+    conn->execute(QStringLiteral(
+        "my@sql@% insert into s_card_type (mch, zhl, jfje) values ('基准', 1, 10);"
+        "insert into s_card (bh, xxbh, mch, type, state, ye) values ('B1', 'B1', '基准', '基准', '启用', 100000000);"
+        "insert into s_czy (bh, mch, gsbh) values ('bench1', '基准一', '001'), ('bench2', '基准二', '001');"
+        "update s_system_param set paramvalue='1' where sn in (8, 23)"));
+    auto pendingLines = [](const QString& czy) {
+        QString text;
+        for (int id = 1; id <= 5; ++id)
+            text += QStringLiteral(
+                        "insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, gsbh, cardbh, bs, id, jzh) "
+                        "values ('%1', 'B%2', '基准商品', 12.5, 2, 1, 25, 0, '001', 'B1', 0, %2, 0);")
+                        .arg(czy)
+                        .arg(id);
+        return text;
+    };
+    auto postingText = [](const QString& czy) {
+        return QStringLiteral("exec p_save_jzh '%1','001',25,100,0,0,0,0,0,125,0,0,0.00,'','B1','B1','','','',0,'',0")
+            .arg(czy);
+    };
+    const int postRounds = std::max(10, rounds / 10);
+    const auto localCall = server::ParseExecCall(postingText(QStringLiteral("bench2")));
+    std::vector<double> tg, th;
+    int refused = 0;
+    for (int i = 0; i < postRounds; ++i) {
+        conn->execute(QStringLiteral("my@sql@% ") + pendingLines(QStringLiteral("bench1")));
+        QCborMap posted;
+        timer.start();
+        conn->open(QStringLiteral("my@sql@% ") + postingText(QStringLiteral("bench1")), &posted);
+        tg.push_back(timer.nsecsElapsed() / 1000.0);
+        if (posted.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("0"))
+            ++refused;
+        local->execute(pendingLines(QStringLiteral("bench2")));
+        timer.start();
+        const QCborMap answer = server::RunProcedure(*local, *localCall);
+        th.push_back(timer.nsecsElapsed() / 1000.0);
+        if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("0"))
+            ++refused;
+    }
+    const double postChannelUs = median(tg), postLocalUs = median(th);
+    if (refused) out << refused << " postings were refused" << Qt::endl;
+
     out << Qt::fixed;
     out.setRealNumberPrecision(1);
     out << "rounds " << rounds << " (large result: " << bigRounds << ")\n";
     out << "(a) raw framed echo round trip      " << echoUs << " us\n";
     out << "(b) one-row select over the channel " << channelUs << " us\n";
     out << "(c) one-row select in-process       " << localUs << " us\n";
-    out << "    (b) - (c) = " << channelUs - localUs << " us = " << (channelUs - localUs) / echoUs << " x (a)   [aim <= 1.5]\n";
+    out << "    (b) - (c) = " << channelUs - localUs << " us = " << (channelUs - localUs) / echoUs
+        << " x (a)   [aim <= 1.5]\n";
     out << "    (the server's own encoding of that answer in-process: " << answerUs << " us)\n";
     out << "(d) 100,000 rows over the channel   " << bigChannelUs / 1000 << " ms\n";
     out << "    the same rows read in-process   " << bigLocalUs / 1000 << " ms\n";
     out << "    ratio " << bigChannelUs / bigLocalUs << "   [aim <= 4]\n";
     out << "    loading them into a DataSet      " << loadUs / 1000 << " ms more (ratio with it "
         << (bigChannelUs + loadUs) / bigLocalUs << ")\n";
-    out << "    parts: encode on the server " << encodeUs / 1000 << " ms, decode as a tree "
-        << decodeUs / 1000 << " ms, " << encoded.size() / 1024 << " KiB" << Qt::endl;
+    out << "    parts: encode on the server " << encodeUs / 1000 << " ms, decode as a tree " << decodeUs / 1000
+        << " ms, " << encoded.size() / 1024 << " KiB\n";
+    out << "(e) five-line posting over the channel " << postChannelUs << " us (" << postRounds << " rounds)\n";
+    out << "    the same posting in-process       " << postLocalUs << " us\n";
+    out << "    ratio " << postChannelUs / postLocalUs << Qt::endl;
     return 0;
 }

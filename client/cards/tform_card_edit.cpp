@@ -124,12 +124,8 @@ TForm_card_edit::TForm_card_edit(int mode, common::DataSet* list, QWidget* paren
     m_mm->setEchoMode(QLineEdit::Password);
     m_type = addList(QStringLiteral("type"), QStringLiteral("卡 类 型："), 2, 2);
     m_state = addList(QStringLiteral("state"), QStringLiteral("状    态："), 3, 0);
-    auto* endrqLabel = new QLabel(QStringLiteral("有效日期："), m_form);
-    endrqLabel->setObjectName(QStringLiteral("endrq_Label"));
     m_endrq = new DatePicker(m_form, true);
-    m_endrq->setObjectName(QStringLiteral("endrq_DateTimePicker"));
-    grid->addWidget(endrqLabel, 3, 2);
-    grid->addWidget(m_endrq, 3, 3);
+    place(m_endrq, QStringLiteral("endrq_DateTimePicker"), QStringLiteral("有效日期："), 3, 2);
     m_jsr = addLookup(QStringLiteral("jsr_ButtonEdit"), QStringLiteral("介 绍 人："), 4, 0);
     m_xsy = addLookup(QStringLiteral("xsy_ButtonEdit"), QStringLiteral("业 务 员："), 4, 2);
     m_maxje = addEdit(QStringLiteral("maxje_Edit"), QStringLiteral("每天限额："), 5, 0);
@@ -232,27 +228,27 @@ TForm_card_edit::TForm_card_edit(int mode, common::DataSet* list, QWidget* paren
     m_rechargeButton->setVisible(issuing || (m_mode == 2 && batchCard()));
 }
 
-QLineEdit* TForm_card_edit::addEdit(const QString& name, const QString& caption, int row, int col)
+void TForm_card_edit::place(QWidget* field, const QString& name, const QString& caption, int row, int col)
 {
     auto* label = new QLabel(caption, m_form);
     label->setObjectName(name.section(QLatin1Char('_'), 0, 0) + QStringLiteral("_Label"));
-    auto* edit = new QLineEdit(m_form);
-    edit->setObjectName(name);
+    field->setObjectName(name);
     auto* grid = static_cast<QGridLayout*>(m_form->layout());
     grid->addWidget(label, row, col);
-    grid->addWidget(edit, row, col + 1);
+    grid->addWidget(field, row, col + 1);
+}
+
+QLineEdit* TForm_card_edit::addEdit(const QString& name, const QString& caption, int row, int col)
+{
+    auto* edit = new QLineEdit(m_form);
+    place(edit, name, caption, row, col);
     return edit;
 }
 
 ButtonEdit* TForm_card_edit::addLookup(const QString& name, const QString& caption, int row, int col)
 {
-    auto* label = new QLabel(caption, m_form);
-    label->setObjectName(name.section(QLatin1Char('_'), 0, 0) + QStringLiteral("_Label"));
     auto* edit = new ButtonEdit(m_form);
-    edit->setObjectName(name);
-    auto* grid = static_cast<QGridLayout*>(m_form->layout());
-    grid->addWidget(label, row, col);
-    grid->addWidget(edit, row, col + 1);
+    place(edit, name, caption, row, col);
     return edit;
 }
 
@@ -266,17 +262,12 @@ QLineEdit* TForm_card_edit::addHidden(const QString& column)
 
 QComboBox* TForm_card_edit::addList(const QString& column, const QString& caption, int row, int col)
 {
-    auto* label = new QLabel(caption, m_form);
-    label->setObjectName(column + QStringLiteral("_Label"));
     // Editable, so that the binding takes it, but only the list's items can be chosen.
     auto* combo = new QComboBox(m_form);
-    combo->setObjectName(column + QStringLiteral("_ComboBox"));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setReadOnly(true);
-    auto* grid = static_cast<QGridLayout*>(m_form->layout());
-    grid->addWidget(label, row, col);
-    grid->addWidget(combo, row, col + 1);
+    place(combo, column + QStringLiteral("_ComboBox"), caption, row, col);
     return combo;
 }
 

@@ -61,6 +61,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A field and its label ("<column>_Label") in the form's grid.
+    void place(QWidget* field, const QString& name, const QString& caption, int row, int col);
     QLineEdit* addEdit(const QString& name, const QString& caption, int row, int col);
     QLineEdit* addHidden(const QString& column);
     QComboBox* addList(const QString& column, const QString& caption, int row, int col);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/cards/cardrules.h"
+#include "client/cards/tform_chzh.h"
 #include "client/core/bindwidgets.h"
 #include "client/core/formbinding.h"
 #include "client/core/iccard.h"
@@ -21,6 +22,9 @@
 #include "client/core/sqlvalues.h"
 #include "client/core/sysinfo.h"
 #include "client/members/tform_hygl.h"
+#include "client/packages/packagecard.h"
+#include "client/packages/tform_spxs.h"
+#include "client/packages/tform_xcsp.h"
 #include "common/dataset.h"
 #include "common/datetext.h"
 #include "common/dialogs.h"
@@ -364,7 +368,7 @@ void TForm_card_edit::save()
             accept();
             return;
         case 2:
-            if (!m_rechargeButton->isVisible()) {
+            if (m_rechargeButton->isHidden()) {
                 accept();
                 return;
             }
@@ -461,18 +465,45 @@ void TForm_card_edit::recharge()
 {
     common::DataSet card;
     readSavedCard(QStringLiteral("会员卡充值"), card);
+    // Paying a batch card's preset balance: from the edit of such a card, or while the
+    // register's current row is one.
+    const bool batch = m_mode == 2 || batchCard();
+    TForm_chzh dialog(RechargeCard{m_savedNumber, card.text(u"ye"), card.text(u"xxbh").trimmed(), card.text(u"cardzjm"),
+                                   card.text(u"hyzjm")},
+                      batch ? RechargeMode::BatchCard : RechargeMode::Normal, this);
+    dialog.exec();
+    if (dialog.saved()) {
+        m_rechargeButton->setEnabled(false);
+        if (batch && m_list && m_list->text(u"bh").trimmed() == m_savedNumber)
+            AddToCardRow(*m_list, QStringLiteral("ye"), dialog.amount());
+    }
+    accept();
+}
+
+void TForm_card_edit::buyPackage(const QString& permission)
+{
+    common::DataSet card;
+    readSavedCard(permission, card);
+    const PackageCard package{m_savedNumber, card.text(u"xxbh").trimmed(), card.text(u"cardzjm"), card.text(u"hyzjm"),
+                              card.text(u"ye")};
+    if (permission == QLatin1String("购置限次卡")) {
+        TForm_xcsp window(package, this);
+        window.exec();
+    } else {
+        TForm_spxs window(package, this);
+        window.exec();
+    }
+    accept();
 }
 
 void TForm_card_edit::buyCountPackage()
 {
-    common::DataSet card;
-    readSavedCard(QStringLiteral("购置限次卡"), card);
+    buyPackage(QStringLiteral("购置限次卡"));
 }
 
 void TForm_card_edit::buyTimePackage()
 {
-    common::DataSet card;
-    readSavedCard(QStringLiteral("购置限时卡"), card);
+    buyPackage(QStringLiteral("购置限时卡"));
 }
 
 void TForm_card_edit::keyPressEvent(QKeyEvent* event)

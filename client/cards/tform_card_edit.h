@@ -77,6 +77,8 @@ private:
     // The card saved last, for the buttons that act on it: checks the state list and the
     // permission, then reads the card. Abandons when refused.
     void readSavedCard(const QString& permission, common::DataSet& card);
+    // "购置限次卡" or "购置限时卡" (the permission of the same name) for the card saved last.
+    void buyPackage(const QString& permission);
 
     int m_mode;
     common::DataSet* m_list;

@@ -15,6 +15,9 @@
 
 #include "client/cards/tform_card_edit.h"
 #include "client/cards/tform_card_kl.h"
+#include "client/cards/tform_chzh.h"
+#include "client/cards/tform_dzqb.h"
+#include "client/cards/tform_jjf.h"
 #include "client/core/datagrid.h"
 #include "client/core/gridlayout.h"
 #include "client/core/iccard.h"
@@ -24,6 +27,9 @@
 #include "client/core/sysinfo.h"
 #include "client/core/windowregistry.h"
 #include "client/members/memberhelpers.h"
+#include "client/packages/packagecard.h"
+#include "client/packages/tform_spxs.h"
+#include "client/packages/tform_xcsp.h"
 #include "common/datasetmodel.h"
 #include "common/dialogs.h"
 #include "common/quoting.h"
@@ -414,22 +420,50 @@ void TForm_card_gl::readCard()
 void TForm_card_gl::recharge()
 {
     refuseUnless(CardAction::Recharge);
+    const QString number = m_rows.text(u"bh").trimmed();
+    TForm_chzh dialog(RechargeCard{number, m_rows.text(u"ye"), m_rows.text(u"xxbh").trimmed(), m_rows.text(u"cardzjm"),
+                                   m_rows.text(u"hyzjm")},
+                      RechargeMode::Normal, this);
+    // The row shows the new balance at the next "刷新".
+    dialog.exec();
 }
 
 void TForm_card_gl::addPoints()
 {
     refuseUnless(CardAction::Points);
     if (!Sysinfo().isAdmin()) return;
+    const QString number = m_rows.text(u"bh").trimmed();
+    TForm_jjf dialog(number, this);
+    dialog.exec();
+    if (dialog.saved() && m_rows.locate(QStringLiteral("bh"), number))
+        AddToCardRow(m_rows, QStringLiteral("jf"), dialog.points());
 }
 
 void TForm_card_gl::walletGift()
 {
     refuseUnless(CardAction::WalletGift);
+    const QString number = m_rows.text(u"bh").trimmed();
+    TForm_dzqb dialog(number, this);
+    dialog.exec();
+    if (dialog.saved() && m_rows.locate(QStringLiteral("bh"), number))
+        AddToCardRow(m_rows, QStringLiteral("dzye"), dialog.amount());
 }
 
 void TForm_card_gl::buyPackage(CardAction action)
 {
     refuseUnless(action);
+    const QString number = m_rows.text(u"bh").trimmed();
+    const PackageCard card{number, m_rows.text(u"xxbh").trimmed(), m_rows.text(u"cardzjm"), m_rows.text(u"hyzjm"),
+                           m_rows.text(u"ye")};
+    if (action == CardAction::CountPackage) {
+        TForm_xcsp window(card, this);
+        window.exec();
+    } else {
+        TForm_spxs window(card, this);
+        window.exec();
+    }
+    // A purchase paid from the stored value lowers the balance: the row shows the card as it is.
+    if (m_rows.locate(QStringLiteral("bh"), number)) RefreshCardRow(m_rows, number, false);
 }
 
 void TForm_card_gl::changeState(CardAction action)

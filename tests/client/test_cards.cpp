@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include "client/cards/cardrules.h"
 #include "client/cards/tform_card_edit.h"
@@ -37,6 +40,35 @@ QLineEdit* edit(QWidget* form, const char* name)
 QComboBox* list(QWidget* form, const char* name)
 {
     return form->findChild<QComboBox*>(QString::fromLatin1(name));
+}
+
+// Runs `answer` on the next modal window that opens (the windows run with exec()) and counts
+// the windows it answered.
+class ModalDriver : public QObject {
+public:
+    explicit ModalDriver(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last) return;
+            m_last = dialog;
+            ++m_answered;
+            m_answer(dialog);
+        });
+        m_timer.start(20);
+    }
+    int answered() const { return m_answered; }
+
+private:
+    std::function<void(QDialog*)> m_answer;
+    QTimer m_timer;
+    QPointer<QDialog> m_last;
+    int m_answered = 0;
+};
+
+void pressOk(QDialog* dialog)
+{
+    dialog->findChild<QPushButton*>(QStringLiteral("ok_Button"))->click();
 }
 
 }  // namespace
@@ -415,6 +447,52 @@ private slots:
         QCOMPARE(value("select bh||'|'||mch||'|'||czjl||'|'||flag||'|'||(rq is not null) from t_card_jl"),
                  QStringLiteral("T1|收银员|修改类型|修改类型|1"));
         QCOMPARE(reg.cards().text(u"type"), QStringLiteral("银卡"));
+    }
+
+    // --- Recharge and points from the register and the editor
+
+    void pointsRaiseTheRegisterRow()
+    {
+        card(QStringLiteral("W1"), QStringLiteral("启用"));
+        TForm_card_gl reg;
+        QVERIFY(common::Guarded([&] { reg.load(); }));
+        common::DialogRecorder rec;
+        ModalDriver driver([](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("jf_Edit"))->setText(QStringLiteral("15"));
+            pressOk(dialog);
+        });
+        QVERIFY(reg.handleKey(Qt::Key_F5, Qt::NoModifier));
+        QCOMPARE(driver.answered(), 1);
+        QCOMPARE(reg.cards().money(u"jf"), common::Money(15));
+        QCOMPARE(value("select jf from s_card where bh='W1'").toDouble(), 15.0);
+        // Only "admin" adds points: for anyone else nothing happens.
+        Sysinfo() = {QStringLiteral("k1"), QStringLiteral("收银员"), QStringLiteral("001")};
+        QVERIFY(common::Guarded([&] { reg.addPoints(); }));
+        QCOMPARE(driver.answered(), 1);
+    }
+
+    void batchCardPaymentFromTheEditor()
+    {
+        card(QStringLiteral("PL1"), QStringLiteral("启用"), 0, QString(), QStringLiteral("plflag=1, ye=100"));
+        TForm_card_gl reg;
+        QVERIFY(common::Guarded([&] { reg.load(); }));
+        common::DialogRecorder rec;
+        TForm_card_edit editor(2, &reg.cards(), &reg);
+        QVERIFY(!editor.rechargeButton()->isHidden());
+        QVERIFY(common::Guarded([&] { editor.save(); }));
+        // Cleared for the payment of the preset balance, which the recharge takes as its amount.
+        QVERIFY(editor.rechargeButton()->isEnabled());
+        QString amount;
+        ModalDriver driver([&](QDialog* dialog) {
+            amount = dialog->findChild<QLineEdit*>(QStringLiteral("je_Edit"))->text();
+            pressOk(dialog);
+        });
+        editor.rechargeButton()->click();
+        QCOMPARE(driver.answered(), 1);
+        QCOMPARE(amount, QStringLiteral("100"));
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(value("select count(*) from t_chzh where bh='PL1' and plflag=2"), QStringLiteral("1"));
+        QCOMPARE(reg.cards().money(u"ye"), common::Money(200));
     }
 
     // --- Deleting

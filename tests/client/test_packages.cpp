@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
@@ -235,6 +236,32 @@ private slots:
         QVERIFY(!common::Guarded([&] { window.addRow(); }));
         QCOMPARE(rec.lastText(), QStringLiteral("金额不能为负数！"));
         QVERIFY(window.rows().isEmpty());
+    }
+
+    void keysAndCaptionBar()
+    {
+        const QString card = card100();
+        common::DialogRecorder rec;
+        TForm_xcsp window({card, {}, {}, {}, QStringLiteral("100.00")});
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        window.setGoods(QStringLiteral("G1"), QStringLiteral("游泳"), QStringLiteral("30.00"));
+        auto* quantity = window.findChild<QLineEdit*>(QStringLiteral("sl_edit"));
+        QTest::keyClicks(quantity, QStringLiteral("2"));
+        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("je_edit"))->text(), QStringLiteral("60.00"));
+        // The numeric pad's "+" adds the row and is not typed.
+        QTest::keyClick(quantity, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(quantity->text(), QString());
+        QCOMPARE(window.rowGrid()->footerText(2), QStringLiteral("60.00"));
+        // A right click on the caption bar closes the window.
+        auto* caption = window.findChild<QWidget*>(QStringLiteral("title_Panel"));
+        QVERIFY(caption);
+        window.show();
+        QVERIFY(window.isVisible());
+        QTest::mouseClick(caption, Qt::RightButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QCOMPARE(value(QStringLiteral("select count(*) from t_spxc_mx where bh='%1'").arg(card)), QStringLiteral("0"));
     }
 
     void cardCash_data()

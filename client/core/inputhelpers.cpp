@@ -71,6 +71,8 @@ bool FilterNumberKey(QChar key, int kind, const QString& currentText)
         case 2:
             if (key == QLatin1Char('.')) return !currentText.contains(QLatin1Char('.'));
             return isDigit(key) || key == QLatin1Char('-') || key == kBackspace;
+        case kUnsignedDecimalKeys:
+            return key != QLatin1Char('-') && FilterNumberKey(key, 2, currentText);
         default:
             return true;
     }

@@ -26,9 +26,11 @@ void RefuseQuote(QChar key);
 // --- Number-only fields
 
 // Whether a typed character passes a number field of `kind`: kind 1 lets the digits, "-" and
-// backspace through; kind 2 also "." unless `currentText` already holds one; other kinds let
+// backspace through; kind 2 also "." unless `currentText` already holds one; kind 4
+// (kUnsignedDecimalKeys, amounts that cannot be negative) is kind 2 without "-"; other kinds let
 // everything through. This only guards typing: a text such as "2-1" can still come about, so a
 // value is always canonicalised before it reaches a command text (sqlvalues.h).
+inline constexpr int kUnsignedDecimalKeys = 4;
 bool FilterNumberKey(QChar key, int kind, const QString& currentText);
 
 // Event filter applying FilterNumberKey to the key presses of a QLineEdit: a key whose text is

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("2 backspace") << bs << 2 << "1.2" << true;
         QTest::newRow("2 letter") << "e" << 2 << "" << false;
         QTest::newRow("2 plus") << "+" << 2 << "" << false;
+        QTest::newRow("4 digit") << "5" << 4 << "1." << true;
+        QTest::newRow("4 minus") << "-" << 4 << "" << false;
+        QTest::newRow("4 second point") << "." << 4 << "1.2" << false;
         QTest::newRow("other kind letter") << "x" << 0 << "" << true;
         QTest::newRow("other kind quote") << "'" << 3 << "" << true;
     }

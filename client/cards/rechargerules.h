@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "common/money.h"
+
+class QWidget;
+
+namespace client {
+
+// The checks and computations of the recharge, points and wallet dialogs, without widgets.
+
+// A refused entry: the message and the objectName of the field that gets the focus (empty: none).
+struct Refusal {
+    QString message;
+    QString field;
+};
+
+// Shows the refusal, puts the focus on its field among `window`'s descendants, and abandons.
+[[noreturn]] void Refuse(QWidget* window, const Refusal& refusal);
+
+// The time the transaction rows record, to the minute ("yyyy-MM-dd HH:mm:00").
+QString RecordTime(const QDateTime& now);
+
+// --- Recharge
+
+// The conversion ratio: parameter 17 while parameter 16 is on; 1 when off, empty, not a number
+// or not above zero.
+common::Money RechargeRatio(bool conversionOn, const QString& ratioText);
+// Amount × ratio, rounded to cents.
+common::Money ConvertedAmount(common::Money amount, common::Money ratio);
+// The converted amount shown while the amount is typed, in its shortest form; nothing (the
+// field stays as it is) while the amount is empty or not a number.
+std::optional<QString> ConvertedAmountText(const QString& amountText, common::Money ratio);
+
+struct RechargeInput {
+    QString amount;     // "充值金额："
+    QString converted;  // "折对金额："
+    bool print = false;
+    bool preview = false;
+};
+struct RechargeAmounts {
+    common::Money amount;
+    common::Money converted;
+};
+// The save's checks in order; the amounts (rounded to cents) when they pass. 0 is accepted,
+// 100000 or more is refused.
+std::optional<Refusal> CheckRecharge(const RechargeInput& input, RechargeAmounts* amounts);
+
+// The slip's thirteen values and labels (label 12 is the title "充 值 单"); the branch label
+// has its colon only in the preview.
+struct VoucherTexts {
+    QStringList values;
+    QStringList labels;
+};
+struct RechargeSlipData {
+    QString card, operatorName, paymentMethod, branch;
+    common::Money amount, converted, ratio;
+};
+VoucherTexts RechargeSlip(const RechargeSlipData& data, bool preview);
+
+// --- Manual points
+
+// Points must be a whole number, positive or negative.
+std::optional<Refusal> CheckPoints(const QString& text, common::Money* points);
+// Points taken off may not take the card's current points below zero.
+std::optional<Refusal> CheckPointsBalance(common::Money current, common::Money points);
+// The points row and the card log line, one command so that both are written or neither.
+QString PointsSql(const QString& card, common::Money points, const QString& branch, const QString& operatorCode,
+                  const QString& operatorName, const QString& time);
+
+// --- Wallet gift
+
+std::optional<Refusal> CheckWalletAmount(const QString& text, common::Money* amount);
+QString WalletGiftSql(const QString& card, common::Money amount, const QString& branch, const QString& operatorCode,
+                      const QString& time);
+// The pending goods of a card's gift, keyed by card and goods code.
+QString WalletGoodsInsertSql(const QString& card, const QString& code, const QString& name, const QString& branch);
+QString WalletGoodsUpdateSql(const QString& card, const QString& oldCode, const QString& code, const QString& name);
+QString WalletGoodsDeleteSql(const QString& card, const QString& code);
+
+}  // namespace client

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace client {
+
+// A small modal dialog that saves once: "确定(F2)" (`ok_Button`) runs save() through the action
+// guard, "取消(Esc)" (`cl_Button`) closes it; F2 and Esc press them. Neither button takes Enter,
+// which moves between fields.
+class OkCancelDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OkCancelDialog(QWidget* parent = nullptr);
+
+    // The confirmed action; abandons on a refusal.
+    virtual void save() = 0;
+
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    // The two buttons at the right end of a row, for the window's layout to take.
+    QHBoxLayout* buttonRow();
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+}  // namespace client

@@ -53,10 +53,6 @@ private slots:
         m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         exec("insert into s_goods (bh, mch, dj) values ('G1', '游泳', 30), ('G2', '健身', 50), ('G3', '桑拿', 80)");
         exec("insert into s_czy (bh, mch, zjm, flag) values ('y1', '店员', 'y1DY', 0)");
-        // The wallet's goods list comes with the recharge tables; this test needs only its shape.
-        exec(
-            "create table if not exists t_dzqb_sp (id integer primary key autoincrement, dzqbid int not null, "
-            "bh varchar(30) not null, spbh varchar(20) not null, mch varchar(50) null, gsbh varchar(10) null)");
     }
 
     void init() { Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")}; }
@@ -167,7 +163,7 @@ private slots:
         QTest::newRow("second row refused: nothing written")
             << QStringLiteral("启用") << true << false << QStringLiteral("金额不能为负数");
         QTest::newRow("card not enabled: refused")
-            << QStringLiteral("停用") << false << false << QStringLiteral("会员卡不是启用状态，不能购置");
+            << QStringLiteral("停用") << false << false << QStringLiteral("该卡没有启用");
     }
     void countPurchaseIsAllOrNothing()
     {

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include "common/datetext.h"
+#include "common/money.h"
+#include "common/packagerules.h"
 
 namespace sqlcompat {
 namespace {
@@ -75,6 +77,26 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, CatalogueLength(argText(argv[0])));
 }
 
+// The package rules of the windows, for the views and triggers: a limited-count package
+// (uses left, end date), a limited-time entitlement (end date) and its days left.
+void fnCountUsable(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const common::Money sl = common::Money::parseOrZero(argText(argv[0]));
+    sqlite3_result_int(ctx, common::CountPackageUsable(sl, argText(argv[1]), QDateTime::currentDateTime()) ? 1 : 0);
+}
+
+void fnTimeUsable(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_int(ctx, common::TimePackageUsable(argText(argv[0]), QDateTime::currentDateTime()) ? 1 : 0);
+}
+
+void fnDaysLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto days = common::DaysLeft(argText(argv[0]), QDateTime::currentDateTime());
+    if (!days) return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, days->toDouble());
+}
+
 struct Function {
     const char* name;
     int args;
@@ -90,6 +112,9 @@ constexpr Function kFunctions[] = {
     {"getgshrq", 1, true, fnGetgshrq},
     {"vm_xtype", 1, true, fnXtype},
     {"vm_length", 1, true, fnLength},
+    {"vm_xc_usable", 2, false, fnCountUsable},
+    {"vm_xs_usable", 1, false, fnTimeUsable},
+    {"vm_xs_ysl", 1, false, fnDaysLeft},
 };
 
 // The catalogue: an object's id is its row in the schema table, the same in both views.

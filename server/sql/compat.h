@@ -9,7 +9,8 @@ struct sqlite3;
 // SQL Server texts that the windows were written for.
 namespace sqlcompat {
 
-// Registers getdate(), len(), getgshrq(), the helpers behind left()/right()/isnull(), and the
+// Registers getdate(), len(), getgshrq(), the helpers behind left()/right()/isnull(), the package
+// rules (vm_xc_usable, vm_xs_usable, vm_xs_ysl: common/packagerules.h), and the
 // catalogue views `sysobjects` and `syscolumns` (temporary, per connection) answering for every
 // table and view of the main database. Returns false with a message on failure.
 bool RegisterCompat(sqlite3* db, QString* error = nullptr);

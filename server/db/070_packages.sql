@@ -1,0 +1,140 @@
+-- Limited-count packages (a number of uses of one goods) and limited-time entitlements (use of
+-- one goods until an end date). The purchase windows insert purchase rows; the triggers here
+-- check them and keep the balances: a purchase of several rows is sent as one command text,
+-- which the server runs in one transaction, so a refused row leaves nothing of the purchase.
+-- The package rules are the SQL functions vm_xc_usable, vm_xs_usable and vm_xs_ysl.
+
+-- Purchased limited-count package lines; id numbers the lines of one purchase.
+CREATE TABLE t_spxc_mx (
+  id      int           NOT NULL DEFAULT 0,
+  bh      varchar(30)   NOT NULL,
+  spbh    varchar(20)   NOT NULL,
+  mch     varchar(50)   NULL,
+  dj      decimal(18,2) NOT NULL DEFAULT 0,
+  sl      int           NOT NULL DEFAULT 0,
+  je      decimal(18,2) NOT NULL DEFAULT 0,
+  fkfsh   varchar(10)   NULL,
+  bzh     varchar(100)  NULL,
+  endrq   date          NULL,
+  gsbh    varchar(10)   NULL,
+  czy     varchar(20)   NULL,
+  rq      varchar(20)   NULL,
+  xxbh    varchar(20)   NULL,
+  hyzjm   varchar(60)   NULL,
+  cardzjm varchar(60)   NULL
+);
+CREATE INDEX ix_t_spxc_mx_bh ON t_spxc_mx (bh);
+
+-- The limited-count balance of a card for one goods. endrq NULL: no end date. tmpsl: uses
+-- reserved by pending checkout lines (the only column clients write). rq: the purchase that
+-- last set the balance.
+CREATE TABLE t_spxc (
+  bh    varchar(30) NOT NULL,
+  spbh  varchar(20) NOT NULL,
+  sl    int         NOT NULL DEFAULT 0,
+  tmpsl int         NOT NULL DEFAULT 0,
+  endrq date        NULL,
+  rq    varchar(20) NULL,
+  PRIMARY KEY (bh, spbh),
+  CHECK (sl >= 0)
+);
+
+-- Limited-time entitlements: at most one per card and goods; id is given by the database,
+-- one more than the largest so far.
+CREATE TABLE t_spxs (
+  id      integer       PRIMARY KEY,
+  bh      varchar(30)   NOT NULL,
+  spbh    varchar(20)   NOT NULL,
+  mch     varchar(50)   NULL,
+  je      decimal(18,2) NOT NULL DEFAULT 0,
+  fkfsh   varchar(10)   NULL,
+  bzh     varchar(100)  NULL,
+  endrq   date          NOT NULL,
+  gsbh    varchar(10)   NULL,
+  czy     varchar(20)   NULL,
+  rq      varchar(20)   NULL,
+  sl      int           NOT NULL DEFAULT 0,
+  xxbh    varchar(20)   NULL,
+  hyzjm   varchar(60)   NULL,
+  cardzjm varchar(60)   NULL,
+  xsflag  bit           NOT NULL DEFAULT 0
+);
+CREATE UNIQUE INDEX ux_t_spxs_bh_spbh ON t_spxs (bh, spbh);
+
+-- A purchase line is refused unless the card exists and is enabled, the goods exists, the
+-- amount is not negative, the uses are a whole number above 0, the payment method is one of
+-- the three, and "卡现金" finds enough stored value (compared in cents).
+CREATE TRIGGER tr_t_spxc_mx_check BEFORE INSERT ON t_spxc_mx
+BEGIN
+  SELECT RAISE(ABORT, '会员卡不存在') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
+  SELECT RAISE(ABORT, '会员卡不是启用状态，不能购置') WHERE (SELECT state FROM s_card WHERE bh = new.bh) <> '启用';
+  SELECT RAISE(ABORT, '项目不存在') WHERE NOT EXISTS (SELECT 1 FROM s_goods WHERE bh = new.spbh);
+  SELECT RAISE(ABORT, '金额不能为负数') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real') OR new.je < 0;
+  SELECT RAISE(ABORT, '单价不能为负数') WHERE new.dj IS NULL OR typeof(new.dj) NOT IN ('integer', 'real') OR new.dj < 0;
+  SELECT RAISE(ABORT, '数量必须大于0') WHERE new.sl IS NULL OR typeof(new.sl) <> 'integer' OR new.sl <= 0;
+  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金');
+  SELECT RAISE(ABORT, '卡现金不足！，请选择其他付款方式')
+   WHERE new.fkfsh = '卡现金' AND round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
+END;
+
+-- A purchase line pays from the stored value ("卡现金") and becomes the card's balance for the
+-- goods. The uses are added to the balance when the line belongs to the purchase that last set
+-- it (same purchase time), or when "计次卡次数累计" (parameter 20) is on and the balance is still
+-- usable; the later end date then holds, no end date counting as the latest. Otherwise the
+-- line starts the balance anew: its uses and its end date.
+CREATE TRIGGER tr_t_spxc_mx_post AFTER INSERT ON t_spxc_mx
+BEGIN
+  UPDATE s_card SET ye = round(ye - new.je, 2) WHERE bh = new.bh AND new.fkfsh = '卡现金';
+  UPDATE s_card SET used = 1 WHERE bh = new.bh AND used = 0;
+  UPDATE s_goods SET used = 1 WHERE bh = new.spbh AND used = 0;
+  INSERT INTO t_spxc (bh, spbh, sl, tmpsl, endrq, rq)
+  VALUES (new.bh, new.spbh, new.sl, 0,
+          CASE WHEN ifnull(new.endrq, '') = '' OR new.endrq LIKE '1900-01-01%' THEN NULL ELSE substr(new.endrq, 1, 10) END,
+          new.rq)
+  ON CONFLICT (bh, spbh) DO UPDATE SET
+    sl = CASE WHEN t_spxc.rq = excluded.rq
+               OR ((SELECT paramvalue FROM s_system_param WHERE sn = 20) = '1' AND vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1)
+              THEN t_spxc.sl + excluded.sl ELSE excluded.sl END,
+    endrq = CASE WHEN t_spxc.rq = excluded.rq
+                  OR ((SELECT paramvalue FROM s_system_param WHERE sn = 20) = '1' AND vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1)
+                 THEN CASE WHEN t_spxc.endrq IS NULL OR t_spxc.endrq LIKE '1900-01-01%' OR excluded.endrq IS NULL THEN NULL
+                           WHEN excluded.endrq > t_spxc.endrq THEN excluded.endrq ELSE t_spxc.endrq END
+                 ELSE excluded.endrq END,
+    rq = excluded.rq;
+END;
+
+-- A limited-time entitlement is refused like a purchase line, and also when the card already
+-- holds one for the goods (even one that has run out: it is extended, not bought again) or the
+-- end date is no date.
+CREATE TRIGGER tr_t_spxs_check BEFORE INSERT ON t_spxs
+BEGIN
+  SELECT RAISE(ABORT, '会员卡不存在') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
+  SELECT RAISE(ABORT, '会员卡不是启用状态，不能购置') WHERE (SELECT state FROM s_card WHERE bh = new.bh) <> '启用';
+  SELECT RAISE(ABORT, '项目不存在') WHERE NOT EXISTS (SELECT 1 FROM s_goods WHERE bh = new.spbh);
+  SELECT RAISE(ABORT, '该项目已经存在,请进行延时操作!') WHERE EXISTS (SELECT 1 FROM t_spxs WHERE bh = new.bh AND spbh = new.spbh);
+  SELECT RAISE(ABORT, '有效日期不对') WHERE new.endrq IS NULL OR date(new.endrq) IS NULL;
+  SELECT RAISE(ABORT, '金额不能为负数') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real') OR new.je < 0;
+  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金');
+  SELECT RAISE(ABORT, '卡现金不足！，请选择其他付款方式')
+   WHERE new.fkfsh = '卡现金' AND round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
+END;
+
+CREATE TRIGGER tr_t_spxs_post AFTER INSERT ON t_spxs
+BEGIN
+  UPDATE s_card SET ye = round(ye - new.je, 2) WHERE bh = new.bh AND new.fkfsh = '卡现金';
+  UPDATE s_card SET used = 1 WHERE bh = new.bh AND used = 0;
+  UPDATE s_goods SET used = 1 WHERE bh = new.spbh AND used = 0;
+END;
+
+-- A card's limited-count items for the checkout: flag (chosen) and xsl (uses to take now) are
+-- the swipe window's starting values; ky tells whether the package is usable now.
+CREATE VIEW V_sk_spxc AS
+  SELECT x.bh AS bh, x.spbh AS spbh, g.mch AS mch, x.sl AS sl, x.tmpsl AS tmpsl, x.endrq AS endrq,
+         getdate() AS dqrq, g.dw AS dw, g.dj AS dj, 0 AS flag, 1 AS xsl, vm_xc_usable(x.sl, x.endrq) AS ky
+  FROM t_spxc x LEFT JOIN s_goods g ON g.bh = x.spbh;
+
+-- A card's limited-time items: ysl the days left, ky whether usable now.
+CREATE VIEW V_sk_spxs AS
+  SELECT s.bh AS bh, s.id AS id, s.spbh AS spbh, s.mch AS mch, s.endrq AS endrq, vm_xs_ysl(s.endrq) AS ysl,
+         getdate() AS dqrq, g.dw AS dw, g.dj AS dj, s.je AS je, 0 AS flag, vm_xs_usable(s.endrq) AS ky
+  FROM t_spxs s LEFT JOIN s_goods g ON g.bh = s.spbh;

@@ -144,6 +144,46 @@ private slots:
 
     // --- Recharge
 
+    void conversion_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("converted");  // empty: left as it is
+        QTest::newRow("100 at 1.1 is exactly 110") << true << "1.1"
+                                                   << "100"
+                                                   << "110";
+        QTest::newRow("cents rounded half up") << true << "1.15"
+                                               << "10.10"
+                                               << "11.62";
+        QTest::newRow("conversion off") << false << "1.2"
+                                        << "100"
+                                        << "100";
+        QTest::newRow("zero ratio counts as 1") << true << "0"
+                                                << "8.5"
+                                                << "8.5";
+        QTest::newRow("no ratio counts as 1") << true << ""
+                                              << "8.5"
+                                              << "8.5";
+        QTest::newRow("ratio not a number counts as 1") << true << "1,2"
+                                                        << "8.5"
+                                                        << "8.5";
+        QTest::newRow("amount not a number") << true << "1.2"
+                                             << "1-2"
+                                             << "";
+        QTest::newRow("amount empty") << true << "1.2"
+                                      << ""
+                                      << "";
+    }
+    void conversion()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, ratio);
+        QFETCH(QString, amount);
+        QFETCH(QString, converted);
+        QCOMPARE(ConvertedAmountText(amount, RechargeRatio(on, ratio)).value_or(QString()), converted);
+    }
+
     void rechargeSave_data()
     {
         QTest::addColumn<QString>("ratio");   // parameter 17 with conversion on; empty: off

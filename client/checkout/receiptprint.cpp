@@ -26,7 +26,7 @@ PrintTable HeaderTable(const common::DataSet& header)
 
 }  // namespace
 
-void ReceiptLayout::load(const QString& branch)
+void CounterReceiptLayout::load(const QString& branch)
 {
     OpenQuery(QStringLiteral("select * from s_print_title where flag=1"), titles);
     OpenQuery(QStringLiteral("select * from s_print_mx where flag=1"), columns);
@@ -37,8 +37,8 @@ void ReceiptLayout::load(const QString& branch)
     headerFields = HeaderFieldList(all);
 }
 
-PrintCallResult CallReceipt(const ReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                            const QString& text, bool preview, QWidget* parent)
+PrintCallResult CallReceipt(const CounterReceiptLayout& layout, const common::DataSet& lines,
+                            const common::DataSet& header, const QString& text, bool preview, QWidget* parent)
 {
     // The module reads the tables during the call only; they live here until it returns.
     const PrintTable titles = PrintTable::fromDataSet(layout.titles);
@@ -59,7 +59,7 @@ PrintCallResult CallReceipt(const ReceiptLayout& layout, const common::DataSet& 
     return CallPrintModule(QStringLiteral("printmod_pos"), preview ? "Showdyyl_pos" : "Showdy_pos", &call, parent);
 }
 
-int PrintReceiptCopies(const ReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
+int PrintReceiptCopies(const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
                        const QString& text, int copies, QWidget* parent)
 {
     int printed = 0;

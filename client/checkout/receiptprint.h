@@ -11,7 +11,7 @@ namespace client {
 
 // What a counter receipt is laid out with: title lines, detail columns and tail items to print,
 // the branch's footer lines, and the header field list made of every tail item's `zhi`.
-struct ReceiptLayout {
+struct CounterReceiptLayout {
     common::DataSet titles;
     common::DataSet columns;
     common::DataSet tail;
@@ -25,12 +25,12 @@ struct ReceiptLayout {
 // Calls the receipt module "printmod_pos" once: Showdy_pos prints, Showdyyl_pos previews. The
 // header row's amounts that are zero go as "0", so the module leaves those tail items out.
 // A failing call has shown the module message and unloaded the module.
-PrintCallResult CallReceipt(const ReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                            const QString& text, bool preview, QWidget* parent);
+PrintCallResult CallReceipt(const CounterReceiptLayout& layout, const common::DataSet& lines,
+                            const common::DataSet& header, const QString& text, bool preview, QWidget* parent);
 
 // Prints `copies` receipts, stopping at the first call that did not print (a missing module or
 // entry prints nothing and says nothing). The copies printed.
-int PrintReceiptCopies(const ReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
+int PrintReceiptCopies(const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
                        const QString& text, int copies, QWidget* parent);
 
 }  // namespace client

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -22,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/cards/tform_card_kl.h"
+#include "client/checkout/settlement.h"
+#include "client/core/cashdrawer.h"
 #include "client/core/datagrid.h"
 #include "client/core/iccard.h"
 #include "client/core/inputhelpers.h"
@@ -55,12 +59,12 @@ const char kZero[] = "0.00";
     common::Abandon();
 }
 
-QLineEdit* AmountField(const QString& name, QWidget* parent)
+QLineEdit* AmountField(const QString& name, QWidget* parent, int keys = 2)
 {
     auto* edit = new QLineEdit(QString::fromLatin1(kZero), parent);
     edit->setObjectName(name);
     edit->setAlignment(Qt::AlignRight);
-    NumberKeyFilter::install(edit, 2);
+    NumberKeyFilter::install(edit, keys);
     return edit;
 }
 
@@ -145,10 +149,12 @@ void TForm_xfjzh::buildWindow()
     right->addWidget(buildLinePanel(), 1);
     right->addWidget(buildRepricePanel());
     right->addWidget(buildFingerprintPanel());
+    right->addWidget(buildSignedBillPanel());
     right->addWidget(buildPaymentPanel());
     body->addLayout(right, 3);
     layout->addLayout(body, 1);
     resize(1000, 680);
+    buildReprintPanel();
 }
 
 QWidget* TForm_xfjzh::buildTitle()
@@ -375,10 +381,11 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
     grid->setContentsMargins(4, 4, 4, 4);
     m_receivable = AmountField(QStringLiteral("ysje_Edit"), panel);
     m_receivable->setReadOnly(true);
-    m_cash = AmountField(QStringLiteral("xj_Edit"), panel);
-    m_unionPay = AmountField(QStringLiteral("yinlian_Edit"), panel);
-    m_stored = AmountField(QStringLiteral("chzh_Edit"), panel);
-    m_coupon = AmountField(QStringLiteral("yhq_Edit"), panel);
+    // Payments are never negative: their fields take no "-".
+    m_cash = AmountField(QStringLiteral("xj_Edit"), panel, kUnsignedDecimalKeys);
+    m_unionPay = AmountField(QStringLiteral("yinlian_Edit"), panel, kUnsignedDecimalKeys);
+    m_stored = AmountField(QStringLiteral("chzh_Edit"), panel, kUnsignedDecimalKeys);
+    m_coupon = AmountField(QStringLiteral("yhq_Edit"), panel, kUnsignedDecimalKeys);
     m_count = AmountField(QStringLiteral("jck_Edit"), panel);
     m_count->setText(QStringLiteral("0"));
     m_time = AmountField(QStringLiteral("xsk_Edit"), panel);
@@ -396,7 +403,12 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
     signer->setToolTip(QStringLiteral("签单人"));
     signer->setText(QStringLiteral("..."));
     signer->setFocusPolicy(Qt::NoFocus);
-    signer->setEnabled(false);  // the signed-bill panel comes with settlement
+    connect(signer, &QToolButton::clicked, this, common::Guard([this] { openSignedBill(); }));
+    auto* introducer = new QToolButton(panel);
+    introducer->setObjectName(QStringLiteral("jsr_Button"));
+    introducer->setText(QStringLiteral("..."));
+    introducer->setFocusPolicy(Qt::NoFocus);
+    connect(introducer, &QToolButton::clicked, this, common::Guard([this] { chooseIntroducer(); }));
 
     const QList<QPair<QString, QWidget*>> fields{
         {QStringLiteral("应收金额："), m_receivable}, {QStringLiteral("现金付款："), m_cash},
@@ -412,11 +424,19 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
         grid->addWidget(fields[i].second, r, c + 1);
     }
     grid->addWidget(signer, 3, 5);
+    grid->addWidget(introducer, 5, 2);
 
     auto* buttons = new QHBoxLayout;
     auto* checkout = new QPushButton(QStringLiteral("结帐(PageDown)"), panel);
     checkout->setObjectName(QStringLiteral("jz_Button"));
-    checkout->setEnabled(false);  // posting comes with settlement
+    m_checkoutButton = checkout;
+    connect(checkout, &QPushButton::clicked, this, common::Guard([this] { this->checkout(); }));
+    auto* checkoutMenu = new QMenu(checkout);
+    connect(checkoutMenu->addAction(QStringLiteral("重打单据")), &QAction::triggered, this,
+            common::Guard([this] { showReprint(); }));
+    checkout->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(checkout, &QWidget::customContextMenuRequested, this,
+            [checkout, checkoutMenu](const QPoint& at) { checkoutMenu->popup(checkout->mapToGlobal(at)); });
     auto* cancel = new QPushButton(QStringLiteral("取消(Esc)"), panel);
     cancel->setObjectName(QStringLiteral("cl_Button"));
     auto* voidButton = new QPushButton(QStringLiteral("作废(End)"), panel);
@@ -530,6 +550,11 @@ QLabel* TForm_xfjzh::label(const QString& objectName) const
     return findChild<QLabel*>(objectName);
 }
 
+QCheckBox* TForm_xfjzh::box(const QString& objectName) const
+{
+    return findChild<QCheckBox*>(objectName);
+}
+
 // --- Opening
 
 void TForm_xfjzh::load()
@@ -537,12 +562,14 @@ void TForm_xfjzh::load()
     m_loaded = true;
     m_titleLabel->setText(windowTitle());
     m_printBox->setChecked(ReadLocal(QString::fromLatin1(localkeys::kJzhdy)) == QLatin1String("1"));
-    m_display = CustomerDisplay(CustomerDisplayPort());
+    m_devices = m_devicesOverride.value_or(Devices{CashDrawerInUse(), CashDrawerDevice(), CustomerDisplayPort()});
+    m_display = CustomerDisplay(m_devices.displayPort);
     m_verified = false;
     const QString czy = Sysinfo().czy;
     DeletePostedLines(czy, kCheckoutWindow);
     OpenQuery(QStringLiteral("select * from V_s_goods order by bh"), m_goods);
     LoadPendingLines(czy, kCheckoutWindow, m_lines);
+    m_receipt.load(Sysinfo().gsbh);
     readParameters();
     resetWindow();
     m_icCards = IcCardManagementOn();
@@ -625,6 +652,11 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusIn:
             if (watched == m_receivable) common::Guarded([this] { focusReceivable(); });
             break;
+        case QEvent::FocusOut:
+            if (watched == m_cash || watched == m_unionPay || watched == m_stored || watched == m_coupon ||
+                watched == m_signed)
+                common::Guarded([this, watched] { paymentFieldLeft(static_cast<QLineEdit*>(watched)); });
+            break;
         case QEvent::MouseButtonPress:
             if (onTitle) {
                 auto* e = static_cast<QMouseEvent*>(event);
@@ -659,6 +691,15 @@ bool TForm_xfjzh::handleKey(QObject* watched, int key, Qt::KeyboardModifiers mod
             return true;
         case Qt::Key_PageUp:
             m_linesGrid->view()->setFocus();
+            return true;
+        case Qt::Key_PageDown:
+            checkout();
+            return true;
+        case Qt::Key_F4:
+            openSignedBill();
+            return true;
+        case Qt::Key_F5:
+            chooseIntroducer();
             return true;
         case Qt::Key_End:
             voidLines();
@@ -858,6 +899,7 @@ void TForm_xfjzh::showCard()
 void TForm_xfjzh::resetWindow()
 {
     clearCard(true);
+    m_signer.clear();
     m_introducer->clear();
     m_introducer->setEnabled(true);
     m_stored->setEnabled(true);
@@ -1245,6 +1287,345 @@ void TForm_xfjzh::repriceLine(bool price, const QString& value, const QString& u
     m_receivable->setFocus();
     m_cash->setFocus();
     recomputeTotals();
+}
+
+// --- Settlement
+
+QWidget* TForm_xfjzh::buildSignedBillPanel()
+{
+    m_signedPanel = new QWidget(this);
+    m_signedPanel->setObjectName(QStringLiteral("qd_Panel"));
+    auto* row = new QHBoxLayout(m_signedPanel);
+    m_signedUser = new QLineEdit(m_signedPanel);
+    m_signedUser->setObjectName(QStringLiteral("qdyh_Edit"));
+    m_signedUser->installEventFilter(common::QuoteRefusal::instance());
+    m_signedPassword = new QLineEdit(m_signedPanel);
+    m_signedPassword->setObjectName(QStringLiteral("qdkl_Edit"));
+    m_signedPassword->setEchoMode(QLineEdit::Password);
+    m_signedAmount = new QLineEdit(m_signedPanel);
+    m_signedAmount->setObjectName(QStringLiteral("qdje_Edit"));
+    NumberKeyFilter::install(m_signedAmount, kUnsignedDecimalKeys);
+    auto* ok = new QPushButton(QStringLiteral("确定"), m_signedPanel);
+    ok->setObjectName(QStringLiteral("qd_Button"));
+    ok->setAutoDefault(false);
+    auto* close = new QToolButton(m_signedPanel);
+    close->setText(QStringLiteral("×"));
+    row->addWidget(new QLabel(QStringLiteral("用户编号："), m_signedPanel));
+    row->addWidget(m_signedUser);
+    row->addWidget(new QLabel(QStringLiteral("用户口令："), m_signedPanel));
+    row->addWidget(m_signedPassword);
+    row->addWidget(new QLabel(QStringLiteral("签单金额："), m_signedPanel));
+    row->addWidget(m_signedAmount);
+    row->addWidget(ok);
+    row->addWidget(close);
+    connect(ok, &QPushButton::clicked, this, common::Guard([this] {
+                confirmSignedBill(m_signedUser->text(), m_signedPassword->text(), m_signedAmount->text());
+            }));
+    // The close button hides the panel and changes nothing.
+    connect(close, &QToolButton::clicked, m_signedPanel, &QWidget::hide);
+    m_signedPanel->hide();
+    return m_signedPanel;
+}
+
+QWidget* TForm_xfjzh::buildReprintPanel()
+{
+    // Laid over the window when "重打单据" is chosen.
+    m_reprintPanel = new QWidget(this);
+    m_reprintPanel->setObjectName(QStringLiteral("xzhdh_Pane"));
+    m_reprintPanel->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_reprintPanel);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("日期："), m_reprintPanel));
+    m_reprintDate = new QDateEdit(m_reprintPanel);
+    m_reprintDate->setObjectName(QStringLiteral("rq_DateEdit"));
+    m_reprintDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_reprintDate->setCalendarPopup(true);
+    top->addWidget(m_reprintDate);
+    auto* query = new QPushButton(QStringLiteral("查询"), m_reprintPanel);
+    query->setObjectName(QStringLiteral("cx_Button"));
+    top->addWidget(query);
+    top->addStretch(1);
+    layout->addLayout(top);
+    auto* grids = new QHBoxLayout;
+    m_reprintDocsGrid = new DataGrid(m_reprintPanel);
+    m_reprintDocsGrid->setObjectName(QStringLiteral("dh_DBGrid"));
+    m_reprintDocsGrid->addColumn(QStringLiteral("单据号"), QStringLiteral("dh"), 130);
+    m_reprintDocsGrid->addColumn(QStringLiteral("会员卡号"), QStringLiteral("cardbh"), 90);
+    m_reprintDocsGrid->addColumn(QStringLiteral("日期"), QStringLiteral("rq"), 90);
+    m_reprintDocsGrid->setDataSet(&m_reprintDocs);
+    m_reprintLinesGrid = new DataGrid(m_reprintPanel);
+    m_reprintLinesGrid->setObjectName(QStringLiteral("mx_DBGrid"));
+    m_reprintLinesGrid->addColumn(QStringLiteral("编号"), QStringLiteral("bh"), 70);
+    m_reprintLinesGrid->addColumn(QStringLiteral("名称"), QStringLiteral("mch"), 120);
+    m_reprintLinesGrid->addColumn(QStringLiteral("单位"), QStringLiteral("dw"), 40);
+    m_reprintLinesGrid->addColumn(QStringLiteral("单价"), QStringLiteral("dj"), 60);
+    m_reprintLinesGrid->addColumn(QStringLiteral("数量"), QStringLiteral("sl"), 50);
+    m_reprintLinesGrid->addColumn(QStringLiteral("打折率"), QStringLiteral("zhl"), 55);
+    m_reprintLinesGrid->addColumn(QStringLiteral("金额"), QStringLiteral("je"), 70);
+    m_reprintLinesGrid->addColumn(QStringLiteral("销售员"), QStringLiteral("xsymch"), 70);
+    m_reprintLinesGrid->addColumn(QStringLiteral("备注"), QStringLiteral("bzh"), 120);
+    m_reprintLinesGrid->setDataSet(&m_reprintLines);
+    grids->addWidget(m_reprintDocsGrid, 2);
+    grids->addWidget(m_reprintLinesGrid, 3);
+    layout->addLayout(grids, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* print = new QPushButton(QStringLiteral("打  印"), m_reprintPanel);
+    print->setObjectName(QStringLiteral("dy_Button"));
+    auto* cancel = new QPushButton(QStringLiteral("取  消"), m_reprintPanel);
+    cancel->setObjectName(QStringLiteral("qx_Button"));
+    buttons->addWidget(print);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(query, &QPushButton::clicked, this, common::Guard([this] { queryReprint(m_reprintDate->date()); }));
+    connect(print, &QPushButton::clicked, this, common::Guard([this] { reprint(); }));
+    connect(cancel, &QPushButton::clicked, this, [this] { closeReprint(); });
+    connect(&m_reprintDocs, &common::DataSet::currentChanged, this,
+            [this] { common::Guarded([this] { loadReprintLines(); }); });
+    m_reprintPanel->setGeometry(8, 36, 921, 600);
+    m_reprintPanel->hide();
+    return m_reprintPanel;
+}
+
+void TForm_xfjzh::paymentFieldLeft(QLineEdit* field)
+{
+    if (m_leavingPayment) return;
+    if (field != m_stored) {
+        if (field->text().trimmed().isEmpty()) field->setText(QStringLiteral("0"));
+        return;
+    }
+    if (!field->text().trimmed().isEmpty() && NumberValue(field->text()) > m_card.ye) {
+        // The message box takes the focus for a moment; the field gets it back.
+        m_leavingPayment = true;
+        InfoBox(QString::fromUtf8(kStoredValueShort));
+        field->setFocus();
+        m_leavingPayment = false;
+    }
+}
+
+void TForm_xfjzh::openSignedBill()
+{
+    focusReceivable();
+    m_signedUser->clear();
+    m_signedPassword->clear();
+    m_signedAmount->clear();
+    m_signedPanel->show();
+    m_signedUser->setFocus();
+}
+
+void TForm_xfjzh::confirmSignedBill(const QString& user, const QString& password, const QString& amount)
+{
+    common::DataSet op;
+    OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
+    const Money value = NumberValue(amount);
+    const QString refusal = SignedBillRefusal(!op.isEmpty(), op.isEmpty() ? QString() : op.text(u"mm"), password, value,
+                                              op.isEmpty() ? Money() : op.money(u"qdje"));
+    if (!refusal.isEmpty()) {
+        if (op.isEmpty())
+            m_signedUser->setFocus();
+        else if (refusal == QStringLiteral("密码不对！"))
+            m_signedPassword->setFocus();
+        else
+            m_signedAmount->setFocus();
+        Refuse(refusal);
+    }
+    m_signer = user.trimmed();
+    m_signed->setText(Shown(value));
+    m_signedPanel->hide();
+    recomputeChange();
+}
+
+void TForm_xfjzh::chooseIntroducer()
+{
+    TForm_help lookup(this);
+    lookup.setMode(kLookupCards);
+    if (m_runModal(lookup) != QDialog::Accepted || lookup.rows().isEmpty()) return;
+    m_introducer->setText(lookup.rows().text(u"bh") + QLatin1Char('-') + lookup.rows().text(u"mch"));
+}
+
+bool TForm_xfjzh::verifyAtCheckout()
+{
+    if (!CardHasPassword(m_card.bh)) return true;
+    // Fingerprint checks are not in use: the card password checks every holder.
+    TForm_card_kl check(m_card.bh, this);
+    return m_runModal(check) == QDialog::Accepted;
+}
+
+void TForm_xfjzh::checkout()
+{
+    m_remaining.clear();
+    if (m_lines.isEmpty()) return;
+    // The receivable from the lines as they are now (the receivable field's entry).
+    focusReceivable();
+
+    SettlementInput in;
+    in.pay.receivable = NumberValue(m_receivable->text());
+    in.pay.cash = NumberValue(m_cash->text());
+    in.pay.unionPay = NumberValue(m_unionPay->text());
+    in.pay.storedValue = NumberValue(m_stored->text());
+    in.pay.coupon = NumberValue(m_coupon->text());
+    in.pay.signedBill = NumberValue(m_signed->text());
+    in.pay.wallet = NumberValue(m_wallet->text());
+    in.change = NumberValue(m_change->text());
+    in.storedEntered = !m_stored->text().trimmed().isEmpty();
+    in.card = m_card.identified();
+    in.balance = m_card.ye;
+    in.walletBalance = m_card.dzye;
+    const SettlementRefusal refusal = CheckSettlement(in, [this] {
+        common::DataSet short_;
+        OpenQuery(QStringLiteral("select * from t_spxc where tmpsl>sl and bh=") + QuoteSql(m_card.bh), short_);
+        return !short_.isEmpty();
+    });
+    if (refusal.refused()) {
+        if (refusal.focus == SettlementFocus::StoredValue) {
+            m_leavingPayment = true;
+            m_stored->setFocus();
+            m_leavingPayment = false;
+        }
+        Refuse(refusal.message);
+    }
+
+    if (!m_verified) {
+        if (!m_card.identified() || !m_verifyRequired) {
+            m_verified = true;
+        } else {
+            InfoBox(QString::fromUtf8(kNotVerified));
+            m_verified = verifyAtCheckout();
+        }
+    }
+
+    if (m_card.identified() && !m_card.maxje.isZero()) {
+        common::DataSet sold;
+        OpenQuery(DailySalesSql(m_card.bh, today()), sold);
+        if (DailyLimitReached(m_card.maxje, sold.money(u"je"), in.pay.receivable))
+            Refuse(QString::fromUtf8(kDailyLimitReached));
+    }
+
+    if (m_verified) {
+        m_display.lamp('4');
+        m_display.amount(m_change->text());
+        afterPosting(postSale());
+    }
+    m_verified = false;
+    closePhoto();
+    m_cardEdit->setFocus();
+}
+
+QString TForm_xfjzh::postSale()
+{
+    PostingArgs a;
+    a.czy = Sysinfo().czy;
+    a.gsbh = Sysinfo().gsbh;
+    a.xj = NumberValue(m_cash->text());
+    a.chzh = NumberValue(m_stored->text());
+    a.yinlian = NumberValue(m_unionPay->text());
+    a.yhq = NumberValue(m_coupon->text());
+    a.jck = NumberValue(m_count->text());
+    a.xsk = NumberValue(m_time->text());
+    a.qd = NumberValue(m_signed->text());
+    a.ysje = NumberValue(m_receivable->text());
+    a.ssje = NumberValue(m_received->text());
+    a.dzje = NumberValue(m_wallet->text());
+    a.jckje = m_totals.countLineAmount;
+    a.qdr = m_signer;
+    a.cardbh = m_card.bh;
+    a.hybh = m_card.xxbh;
+    a.hyzjm = m_card.hyzjm;
+    a.cardzjm = m_card.cardzjm;
+    a.cardjsr = m_card.jsr;
+    a.bs = kCheckoutWindow;
+    a.jsr = CodeBeforeDash(m_introducer->text());
+    a.zhl = NumberValue(m_change->text());
+    common::DataSet answer;
+    OpenQuery(PostingSql(a), answer);
+    const QString dh = answer.text(u"result").trimmed();
+    if (dh.isEmpty() || dh == QLatin1String("0")) Refuse(QString::fromUtf8(kPostingFailed));
+    return dh;
+}
+
+void TForm_xfjzh::afterPosting(const QString& dh)
+{
+    m_lastDocument = dh;
+    OpenQuery(HeaderRowSql(m_receipt.headerFields, dh), m_header);
+    if (m_card.identified()) {
+        bool found = false;
+        Money left;
+        for (int r = 0; r < m_lines.recordCount(); ++r) {
+            if (KindOf(m_lines, r) != LineKind::LimitedCount) continue;
+            common::DataSet package;
+            OpenQuery(QStringLiteral("select * from t_spxc where bh=%1 and spbh=%2")
+                          .arg(QuoteSql(m_card.bh), QuoteSql(m_lines.text(r, m_lines.fieldIndex(u"bh")))),
+                      package);
+            found = !package.isEmpty();
+            left = package.money(u"sl");
+            break;
+        }
+        m_remaining = RemainingCountText(found, left);
+    }
+    if (m_devices.drawer) OpenCashDrawer(m_devices.drawerDevice);
+    if (m_printAfter && m_printBox->isChecked()) {
+        if (m_preview->isChecked())
+            CallReceipt(m_receipt, m_lines, m_header, m_remaining, true, this);
+        else
+            PrintReceiptCopies(m_receipt, m_lines, m_header, m_remaining, m_receiptCopies, this);
+    }
+    LoadPendingLines(Sysinfo().czy, kCheckoutWindow, m_lines);
+    if (m_icCards && m_card.identified()) {
+        // The card is given the balance the database holds after the posting.
+        common::DataSet balance;
+        OpenQuery(QStringLiteral("select ye from s_card where bh=") + QuoteSql(m_card.bh.trimmed()), balance);
+        const QString ye = balance.money(u"ye").toPlainString();
+        if (!common::Guarded([&] { WriteIcCard(m_card.bh.trimmed(), ye); })) return;
+    }
+    resetWindow();
+}
+
+void TForm_xfjzh::showReprint()
+{
+    m_reprintDate->setDate(today());
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by dh desc"),
+              m_reprintDocs);
+    m_reprintPanel->raise();
+    m_reprintPanel->show();
+    loadReprintLines();
+}
+
+void TForm_xfjzh::queryReprint(const QDate& from)
+{
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=%1 order by dh desc")
+                  .arg(QuoteSql(from.toString(QStringLiteral("yyyy-MM-dd")))),
+              m_reprintDocs);
+    loadReprintLines();
+}
+
+void TForm_xfjzh::loadReprintLines()
+{
+    if (m_reprintDocs.isEmpty() || m_reprintDocs.currentRow() < 0) {
+        m_reprintLines.clear();
+        return;
+    }
+    OpenQuery(QStringLiteral("select *,(select dw from s_goods where bh=t_sale_mx.bh) as dw from t_sale_mx where dh=") +
+                  QuoteSql(m_reprintDocs.text(u"dh")),
+              m_reprintLines);
+}
+
+void TForm_xfjzh::reprint()
+{
+    if (m_reprintDocs.isEmpty() || m_reprintDocs.currentRow() < 0) return;
+    const QString dh = m_reprintDocs.text(u"dh");
+    common::DataSet header;
+    OpenQuery(HeaderRowSql(m_receipt.headerFields, dh), header);
+    // Only a receipt that was printed counts as reprinted.
+    if (CallReceipt(m_receipt, m_reprintLines, header, Sysinfo().czymch, false, this) != PrintCallResult::Done) return;
+    ExecSql(QStringLiteral("update t_sale_hz set cdczy=%1 where dh=%2").arg(QuoteSql(Sysinfo().czymch), QuoteSql(dh)));
+    closeReprint();
+}
+
+void TForm_xfjzh::closeReprint()
+{
+    m_reprintPanel->hide();
+    m_reprintDocs.clear();
+    m_reprintLines.clear();
 }
 
 QDialog* CreateCheckoutWindow(QWidget* parent)

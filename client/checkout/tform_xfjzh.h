@@ -6,15 +6,18 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "client/checkout/cardidentity.h"
 #include "client/checkout/customerdisplay.h"
 #include "client/checkout/pendinglines.h"
+#include "client/checkout/receiptprint.h"
 #include "client/checkout/salecalc.h"
 #include "common/dataset.h"
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -83,6 +86,30 @@ public:
     // permission and the authorising user's password.
     void repriceLine(bool price, const QString& value, const QString& user, const QString& password);
 
+    // --- Settlement
+    // "结帐(PageDown)": the checks in their order, verification, the daily limit, posting, the
+    // customer display, the cash drawer, the receipt, the IC card and the reset.
+    void checkout();
+    // F4 or the signer button: the signed-bill panel; its "确定" with the typed values.
+    void openSignedBill();
+    void confirmSignedBill(const QString& user, const QString& password, const QString& amount);
+    // F5 or the introducer's button: a card from the card lookup.
+    void chooseIntroducer();
+    // "重打单据": today's documents; "查询" those from a date; "打  印" the chosen one.
+    void showReprint();
+    void queryReprint(const QDate& from);
+    void reprint();
+    void closeReprint();
+
+    // The counter's devices: read from the local settings when the window opens, unless set
+    // before (tests point them at files and pseudo-terminals).
+    struct Devices {
+        bool drawer = false;   // the cash drawer is in use
+        QString drawerDevice;  // its character device
+        QString displayPort;   // the customer display's serial port, empty for none
+    };
+    void setDevices(const Devices& devices) { m_devicesOverride = devices; }
+
     // --- History and member
     void priorDocument();
     void nextDocument();
@@ -102,6 +129,14 @@ public:
     QTabWidget* leftTabs() const { return m_leftTabs; }
     QLineEdit* field(const QString& objectName) const;
     QLabel* label(const QString& objectName) const;
+    QCheckBox* box(const QString& objectName) const;
+    const QString& signer() const { return m_signer; }
+    const QString& remainingText() const { return m_remaining; }
+    const QString& lastDocument() const { return m_lastDocument; }
+    common::DataSet& reprintDocuments() { return m_reprintDocs; }
+    common::DataSet& reprintLines() { return m_reprintLines; }
+    QWidget* signedBillPanel() const { return m_signedPanel; }
+    QWidget* reprintPanel() const { return m_reprintPanel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,6 +177,16 @@ private:
     void cancelFingerprint(const QString& user, const QString& password);
     void showRepricePanel(bool price);
     QDate today() const;
+    QWidget* buildSignedBillPanel();
+    QWidget* buildReprintPanel();
+    // Leaving a payment field: an empty one becomes "0"; a stored value above the balance is
+    // refused and keeps the focus.
+    void paymentFieldLeft(QLineEdit* field);
+    // Checkout's verification of an unverified card holder: the card password window.
+    bool verifyAtCheckout();
+    QString postSale();
+    void afterPosting(const QString& documentNumber);
+    void loadReprintLines();
 
     Clock m_clock;
     ModalRunner m_runModal;
@@ -218,6 +263,26 @@ private:
     QLineEdit* m_repriceValue = nullptr;
     QLineEdit* m_repriceUser = nullptr;
     QLineEdit* m_repricePassword = nullptr;
+    // Settlement.
+    std::optional<Devices> m_devicesOverride;
+    Devices m_devices;
+    CounterReceiptLayout m_receipt;
+    common::DataSet m_header;
+    QString m_signer;
+    QString m_remaining;
+    QString m_lastDocument;
+    bool m_leavingPayment = false;
+    common::DataSet m_reprintDocs;
+    common::DataSet m_reprintLines;
+    QPushButton* m_checkoutButton = nullptr;
+    QWidget* m_signedPanel = nullptr;
+    QLineEdit* m_signedUser = nullptr;
+    QLineEdit* m_signedPassword = nullptr;
+    QLineEdit* m_signedAmount = nullptr;
+    QWidget* m_reprintPanel = nullptr;
+    QDateEdit* m_reprintDate = nullptr;
+    DataGrid* m_reprintDocsGrid = nullptr;
+    DataGrid* m_reprintLinesGrid = nullptr;
     QWidget* m_fingerprintPanel = nullptr;
     QLineEdit* m_fingerprintUser = nullptr;
     QLineEdit* m_fingerprintPassword = nullptr;

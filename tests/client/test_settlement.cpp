@@ -1,6 +1,480 @@
+// Settlement at the checkout against a real server: the payment splits and their outcomes, the
+// signed bill, the daily limit, what a posting leaves on the devices (customer display on a
+// pseudo-terminal, cash drawer in a file, receipt calls recorded by a stand-in module, the
+// simulated IC card), reprinting, and a whole sale from the main window printed to PDF.
 #include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "client/checkout/settlement.h"
+#include "client/checkout/tform_xfjzh.h"
+#include "client/core/datamodule.h"
+#include "client/core/iccard.h"
+#include "client/core/localkeys.h"
+#include "client/core/localsettings.h"
+#include "client/core/mainwindow.h"
+#include "client/core/printmodule.h"
+#include "client/core/sysinfo.h"
+#include "client/core/windowregistry.h"
+#include "client/packages/tform_spxs_xzh.h"
+#include "common/dialogs.h"
+#include "common/localsettings.h"
+#include "common/password.h"
+#include "common/scrambler.h"
+#include "tests/support/serverfixture.h"
+
+using namespace client;
+
+namespace {
+
+const QString kCardPassword = QStringLiteral("A1B2C3");
+
+// The window's modal choices: the payment-kind window takes its default (the package).
+int AnswerChoices(QDialog& dialog)
+{
+    auto* choice = qobject_cast<TForm_spxs_xzh*>(&dialog);
+    if (!choice) return QDialog::Rejected;
+    common::Guarded([&] { choice->save(); });
+    return choice->result();
+}
+
+// The master side of a pseudo-terminal standing in for the customer display's serial line.
+struct Pty {
+    int master = -1;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) {
+            ::close(master);
+            master = -1;
+        }
+    }
+    ~Pty()
+    {
+        if (master >= 0) ::close(master);
+    }
+    QString slave() const { return QString::fromLocal8Bit(ptsname(master)); }
+    QByteArray drain()
+    {
+        QByteArray all;
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0) all.append(buffer, int(n));
+        return all;
+    }
+};
+
+}  // namespace
+
 class TestSettlement : public QObject {
     Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toUtf8());
+        qputenv("VMHYGL_PRINT_LOG", printLog().toUtf8());
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        m_conn = m_server.connect();
+        QVERIFY(m_conn);
+        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        SetPrintModuleDir(QStringLiteral(VMHYGL_RECORDING_DLL_DIR));
+        WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
+        sql("insert into s_card_type (mch, zhl) values ('普通', 1)");
+        sql("insert into s_hy_ren (bh, mch) values ('H1', '张三')");
+        sql(QStringLiteral(
+                "insert into s_czy (bh, mch, gsbh, flag, mm, qdje) values ('q1', '店长', '001', 0, '%1', 50)")
+                .arg(common::PasswordDigest(QStringLiteral("pw"))));
+        sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm) values ('G100', '烫发', '次', 100, 0, 'TF'), "
+            "('G60', '染发', '次', 60, 0, 'RF'), ('G50', '洗发', '次', 50, 0, 'XF'), ('G30', '剪发', '次', 30, 0, "
+            "'JF'), "
+            "('GC', '按摩', '次', 10, 0, 'AM')");
+    }
+
+    void init()
+    {
+        Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
+        for (const char* table : {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_spxc", "s_card"})
+            sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, maxje) values "
+            "('C1', 'H1', '张三', '普通', '启用', 100, 20, 0), ('C5', 'H1', '张三', '普通', '启用', 0, 0, 500)");
+        sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'GC', 5, 0)");
+        sql("update s_system_param set paramvalue='0' where sn in (10, 18)");
+        sql("update s_system_param set paramvalue='1' where sn=25");
+        sql("delete from s_system_param where sn=1");
+        WriteLocal(QString::fromLatin1(localkeys::kJzhdy), QStringLiteral("2"));
+        QFile::remove(printLog());
+        m_devices = {};
+    }
+
+    void paymentSplits_data()
+    {
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("unionPay");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");  // empty: posted
+        QTest::addColumn<QString>("balance");  // the card's stored value afterwards
+        QTest::newRow("stored value pays it all") << "G100"
+                                                  << "100"
+                                                  << "0"
+                                                  << "0"
+                                                  << "0.00"
+                                                  << ""
+                                                  << "0.00";
+        QTest::newRow("stored value and cash, change from the cash") << "G100"
+                                                                     << "60"
+                                                                     << "50"
+                                                                     << "0"
+                                                                     << "10.00"
+                                                                     << ""
+                                                                     << "40.00";
+        QTest::newRow("UnionPay beyond the receivable") << "G100"
+                                                        << "0"
+                                                        << "0"
+                                                        << "120"
+                                                        << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
+        QTest::newRow("cash short") << "G100"
+                                    << "0"
+                                    << "80"
+                                    << "0"
+                                    << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
+        QTest::newRow("negative cash") << "G100"
+                                       << "0"
+                                       << "-10"
+                                       << "110"
+                                       << "-10.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
+        QTest::newRow("stored value beyond the balance") << "G100,G50"
+                                                         << "150"
+                                                         << "0"
+                                                         << "0"
+                                                         << "0.00" << QString::fromUtf8(kStoredValueShort) << "100.00";
+        QTest::newRow("stored value alone beyond the receivable")
+            << "G50"
+            << "60"
+            << "0"
+            << "0"
+            << "-10.00" << QString::fromUtf8(kStoredBeyondReceivable) << "100.00";
+        QTest::newRow("only limited-count lines, nothing to pay") << "GC"
+                                                                  << "0"
+                                                                  << "0"
+                                                                  << "0"
+                                                                  << "0.00"
+                                                                  << ""
+                                                                  << "100.00";
+    }
+    void paymentSplits()
+    {
+        QFETCH(QString, goods);
+        QFETCH(QString, stored);
+        QFETCH(QString, cash);
+        QFETCH(QString, unionPay);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        QFETCH(QString, balance);
+        common::DialogRecorder rec;
+        auto window = counter(QStringLiteral("C1"), goods.split(QLatin1Char(',')));
+        QVERIFY(window);
+        window->field(QStringLiteral("chzh_Edit"))->setText(stored);
+        window->field(QStringLiteral("xj_Edit"))->setText(cash);
+        window->field(QStringLiteral("yinlian_Edit"))->setText(unionPay);
+        QCOMPARE(common::Guarded([&] { window->checkout(); }), message.isEmpty());
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(value("select ye from s_card where bh='C1'"), balance);
+        QCOMPARE(value("select count(*) from t_sale_hz"),
+                 message.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(value("select count(*) from t_sale_mx_tmp where jzh=0"),
+                 message.isEmpty() ? QStringLiteral("0") : QString::number(goods.count(QLatin1Char(',')) + 1));
+        if (message.isEmpty()) {
+            // Posted: the window is reset for the next customer, the card field has the focus.
+            QVERIFY(!window->card().identified());
+            QCOMPARE(window->field(QStringLiteral("zhl_Edit"))->text(), QStringLiteral("0.00"));
+            QVERIFY(window->lines().isEmpty());
+        } else {
+            QCOMPARE(window->field(QStringLiteral("zhl_Edit"))->text(), change);
+            QVERIFY(window->card().identified());
+        }
+        if (goods == QStringLiteral("GC")) QCOMPARE(value("select sl from t_spxc where bh='C1'"), QStringLiteral("4"));
+    }
+
+    void dailyLimit_data()
+    {
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("450 sold, 60 more: beyond 500") << "G60" << false;
+        QTest::newRow("450 sold, 50 more: within") << "G50" << true;
+    }
+    void dailyLimit()
+    {
+        QFETCH(QString, goods);
+        QFETCH(bool, posted);
+        sql("insert into t_sale_hz (dh, cardbh, xxrq, ysje) values ('D0', 'C5', getdate(), 450)");
+        common::DialogRecorder rec;
+        auto window = counter(QStringLiteral("C5"), {goods});
+        QVERIFY(window);
+        window->field(QStringLiteral("xj_Edit"))->setText(goods.mid(1));
+        QCOMPARE(common::Guarded([&] { window->checkout(); }), posted);
+        QCOMPARE(rec.texts(), posted ? QStringList{} : QStringList{QString::fromUtf8(kDailyLimitReached)});
+        QCOMPARE(value("select count(*) from t_sale_hz"), posted ? QStringLiteral("2") : QStringLiteral("1"));
+    }
+
+    void signedBill_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("signs") << "q1"
+                               << " pw "
+                               << "50"
+                               << "";
+        QTest::newRow("no such user") << "zz"
+                                      << "pw"
+                                      << "10"
+                                      << "输入用户编号不存在";
+        QTest::newRow("wrong password") << "q1"
+                                        << "px"
+                                        << "10"
+                                        << "密码不对！";
+        QTest::newRow("beyond the signer's limit") << "q1"
+                                                   << "pw"
+                                                   << "50.01"
+                                                   << "签单金额超出允许的最大值";
+    }
+    void signedBill()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        common::DialogRecorder rec;
+        auto window = counter(QString(), {QStringLiteral("G100")});
+        QVERIFY(window);
+        QVERIFY(common::Guarded([&] { window->openSignedBill(); }));
+        QVERIFY(window->signedBillPanel()->isVisibleTo(window.get()));
+        QCOMPARE(window->field(QStringLiteral("qdkl_Edit"))->echoMode(), QLineEdit::Password);
+        QCOMPARE(common::Guarded([&] { window->confirmSignedBill(user, password, amount); }), message.isEmpty());
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        if (!message.isEmpty()) return;
+        QCOMPARE(window->signer(), user);
+        QVERIFY(!window->signedBillPanel()->isVisibleTo(window.get()));
+        // Signed 50 and cash 50 settle 100; the document names its signer.
+        window->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("50"));
+        QVERIFY(common::Guarded([&] { window->checkout(); }));
+        QCOMPARE(value("select qd || '|' || qdr from t_sale_hz"), QStringLiteral("50|q1"));
+    }
+
+    // --- What a posting leaves on the devices and the receipt
+
+    void afterPosting_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("three copies printed") << false;
+        QTest::newRow("previewed once, nothing printed") << true;
+    }
+    void afterPosting()
+    {
+        QFETCH(bool, preview);
+        sql("update s_system_param set paramvalue='1' where sn=10");
+        sql("update s_system_param set paramvalue='3' where sn=11");
+        WriteLocal(QString::fromLatin1(localkeys::kJzhdy), QStringLiteral("1"));
+        Pty display;
+        QVERIFY(display.master >= 0);
+        m_devices = {true, m_dir.filePath(QStringLiteral("lp0")), display.slave()};
+        QFile::remove(m_devices.drawerDevice);
+        common::DialogRecorder rec;
+        auto window = counter(QStringLiteral("C1"), {QStringLiteral("G50"), QStringLiteral("GC")});
+        QVERIFY(window);
+        QVERIFY(window->box(QStringLiteral("jzhdy_CheckBox"))->isChecked());
+        window->box(QStringLiteral("dyyl_CheckBox"))->setChecked(preview);
+        window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("20"));
+        window->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("40"));
+        display.drain();
+        QVERIFY(common::Guarded([&] { window->checkout(); }));
+        QVERIFY(rec.texts().isEmpty());
+        const QString dh = window->lastDocument();
+        // The display shows the change under lamp 4; the drawer got its pulse.
+        QVERIFY(display.drain().contains(QByteArray("\x1bs4\x1bQA10.00\r")));
+        QFile drawer(m_devices.drawerDevice);
+        QVERIFY(drawer.open(QIODevice::ReadOnly));
+        QCOMPARE(drawer.readAll(), QByteArray("\x1b\x70\x00\x3c\xe1", 5));
+        // Each receipt call carries the remaining uses, the two lines and the new document with the
+        // card's balance read after posting.
+        const QString call = QStringLiteral("%1|剩余次数:4|2|").arg(preview ? "Showdyyl_pos" : "Showdy_pos");
+        const QStringList calls = printCalls();
+        QCOMPARE(calls.size(), preview ? 1 : 3);
+        for (const QString& c : calls) {
+            QVERIFY2(c.startsWith(call), qPrintable(c));
+            QVERIFY2(c.contains(QStringLiteral("dh=") + dh) && c.contains(QStringLiteral("ye=80.00")), qPrintable(c));
+        }
+        // Unticking the box is remembered as "2".
+        window->box(QStringLiteral("jzhdy_CheckBox"))->setChecked(false);
+        QCOMPARE(ReadLocal(QString::fromLatin1(localkeys::kJzhdy)), QStringLiteral("2"));
+    }
+
+    void icCardTakesTheDatabaseBalance()
+    {
+        sql(QStringLiteral("insert into s_system_param (sn, paramvalue) values (1, '%1')")
+                .arg(common::ScrambleString(kCardPassword, common::kCardPasswordKey)));
+        SimulatedIcCard::insertBlankCard(cardFile(), kCardPassword);
+        SetIcReader(nullptr);
+        common::DialogRecorder rec;
+        // A walk-in sale writes no card.
+        auto walkIn = counter(QString(), {QStringLiteral("G30")});
+        QVERIFY(walkIn);
+        walkIn->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("30"));
+        QVERIFY(common::Guarded([&] { walkIn->checkout(); }));
+        QCOMPARE(cardBalance(), QString());
+        // Meanwhile another counter recharged the card by 50: the card gets 150 - 30, not 100 - 30.
+        auto window = counter(QStringLiteral("C1"), {QStringLiteral("G30")});
+        QVERIFY(window);
+        sql("update s_card set ye=150 where bh='C1'");
+        window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("30"));
+        QVERIFY(common::Guarded([&] { window->checkout(); }));
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+        QCOMPARE(cardBalance(), QStringLiteral("120"));
+    }
+
+    void reprintNamesTheOperator()
+    {
+        common::DialogRecorder rec;
+        auto window = counter(QString(), {QStringLiteral("G30"), QStringLiteral("G50")});
+        QVERIFY(window);
+        window->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("80"));
+        QVERIFY(common::Guarded([&] { window->checkout(); }));
+        QVERIFY(printCalls().isEmpty());  // "结账打印" not ticked
+        QVERIFY(common::Guarded([&] { window->showReprint(); }));
+        QVERIFY(window->reprintPanel()->isVisibleTo(window.get()));
+        QCOMPARE(window->reprintDocuments().recordCount(), 1);
+        QCOMPARE(window->reprintLines().recordCount(), 2);
+        QVERIFY(common::Guarded([&] { window->reprint(); }));
+        const QStringList calls = printCalls();
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls.first().startsWith(QStringLiteral("Showdy_pos|系统管理员|2|")), qPrintable(calls.first()));
+        QCOMPARE(value("select cdczy from t_sale_hz"), QStringLiteral("系统管理员"));
+        QVERIFY(!window->reprintPanel()->isVisibleTo(window.get()));
+        QVERIFY(rec.texts().isEmpty());
+    }
+
+    // --- A whole sale from the main window, the receipt printed to PDF by the real module
+
+    void completeSaleFromTheMainWindow()
+    {
+        sql(QStringLiteral("insert into s_system_param (sn, paramvalue) values (1, '%1')")
+                .arg(common::ScrambleString(kCardPassword, common::kCardPasswordKey)));
+        SimulatedIcCard::insertBlankCard(cardFile(), kCardPassword);
+        SetIcReader(nullptr);
+        WriteLocal(QString::fromLatin1(localkeys::kJzhdy), QStringLiteral("1"));
+        const QString pdf = m_dir.filePath(QStringLiteral("receipt.pdf"));
+        common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
+        SetPrintModuleDir(QStringLiteral(VMHYGL_DLL_DIR));
+        common::DialogRecorder rec;
+        RegisterWindow(QStringLiteral("消费结帐"), CreateCheckoutWindow);
+        // The main window closes its connection when it goes: it gets one of its own.
+        auto connection = m_server.connect();
+        auto dm = std::make_unique<Tfrom_DM>(connection.get());
+        bool sold = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* checkout = qobject_cast<TForm_xfjzh*>(QApplication::activeModalWidget());
+            if (!checkout) return;
+            watch.stop();
+            sold = common::Guarded([&] {
+                checkout->identifyNumber(QStringLiteral("C1"), true);
+                for (const char* goods : {"G50", "G30"}) {
+                    checkout->goods().locate(QStringLiteral("bh"), QString::fromLatin1(goods));
+                    checkout->addLine();
+                }
+                checkout->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("50"));
+                checkout->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("40"));
+                QTest::keyClick(checkout->field(QStringLiteral("xj_Edit")), Qt::Key_PageDown);
+            });
+            checkout->reject();
+        });
+        watch.start();
+        {
+            Tfrm_main main(nullptr);
+            main.show();
+            QTest::keyClick(&main, Qt::Key_PageDown);
+        }
+        SetPrintModuleDir(QStringLiteral(VMHYGL_RECORDING_DLL_DIR));
+        dm.reset();
+        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY(sold);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+        QCOMPARE(value("select count(*) from t_sale_mx"), QStringLiteral("2"));
+        QCOMPARE(value("select ye from s_card where bh='C1'"), QStringLiteral("50.00"));
+        QCOMPARE(cardBalance(), QStringLiteral("50"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput())
+                                  .normalized(QString::NormalizationForm_KC)
+                                  .remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& expected : {QStringLiteral("洗发"), QStringLiteral("剪发"), QStringLiteral("应付金额:80"),
+                                        QStringLiteral("找零:10"), QStringLiteral("卡余额:50")})
+            QVERIFY2(shown.contains(expected), qPrintable(expected + QLatin1Char('\n') + shown));
+    }
+
+private:
+    QString printLog() const { return m_dir.filePath(QStringLiteral("print.log")); }
+    QString cardFile() const { return m_dir.filePath(QStringLiteral("iccard.ini")); }
+    QStringList printCalls() const
+    {
+        QFile log(printLog());
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The balance on the simulated IC card, empty when nothing was written.
+    QString cardBalance() const
+    {
+        QByteArray raw;
+        SimulatedIcCard card(cardFile());
+        if (card.read(1, 32, 32, raw) != 0) return QStringLiteral("unreadable");
+        return IcCardBalanceFromText(IcCipher(kCardPassword, raw));
+    }
+    // A checkout window opened for `card` (none: walk-in) with one line per goods code.
+    std::unique_ptr<TForm_xfjzh> counter(const QString& card, const QStringList& goods)
+    {
+        auto window = std::make_unique<TForm_xfjzh>();
+        window->setModalRunner(AnswerChoices);
+        window->setDevices(m_devices);
+        const bool ok = common::Guarded([&] {
+            window->load();
+            if (!card.isEmpty()) window->identifyNumber(card, true);
+            for (const QString& code : goods) {
+                window->goods().locate(QStringLiteral("bh"), code);
+                window->addLine();
+            }
+        });
+        return ok ? std::move(window) : nullptr;
+    }
+    void sql(const QString& text) { QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + text), qPrintable(text)); }
+    void sql(const char* text) { sql(QString::fromUtf8(text)); }
+    QString value(const char* text)
+    {
+        QCborMap r;
+        if (!m_conn->open(QStringLiteral("my@sql@% ") + QString::fromUtf8(text), &r)) return m_conn->lastError();
+        const QCborValue v = r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0);
+        return v.isDouble() ? QString::number(v.toDouble()) : v.toVariant().toString();
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::ServerFixture m_server;
+    std::unique_ptr<common::RemoteConnection> m_conn;
+    std::unique_ptr<Tfrom_DM> m_dm;
+    TForm_xfjzh::Devices m_devices;
 };
+
 QTEST_MAIN(TestSettlement)
 #include "test_settlement.moc"

@@ -196,6 +196,7 @@ QWidget* TForm_xfjzh::buildCardBar()
     m_cardEdit = new QLineEdit(bar);
     m_cardEdit->setObjectName(QStringLiteral("cardbh_Edit"));
     m_cardEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    m_cardEdit->setAcceptDrops(false);
     m_cardEdit->setMaxLength(30);
     m_cardEdit->setMinimumWidth(140);
     row->addWidget(m_cardEdit);

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/core/captionbar.h"
 #include "client/core/datagrid.h"
 #include "client/core/iccard.h"
 #include "client/core/inputhelpers.h"
@@ -153,37 +153,27 @@ void TForm_xfjzh::buildWindow()
 
 QWidget* TForm_xfjzh::buildTitle()
 {
-    m_title = new QWidget(this);
-    m_title->setObjectName(QStringLiteral("title_Panel"));
-    m_title->setAutoFillBackground(true);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::Window, QColor(0x2f, 0x6f, 0xb5));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(pal);
-    auto* bar = new QHBoxLayout(m_title);
-    bar->setContentsMargins(8, 2, 2, 2);
-    m_titleLabel = new QLabel(m_title);
+    auto* bar = new CaptionBar(this);
+    m_title = bar;
+    m_titleLabel = bar->titleLabel();
     m_titleLabel->setObjectName(QStringLiteral("Label_title"));
-    bar->addWidget(m_titleLabel, 1);
-    auto button = [this, bar](const char* name, const QString& text, const QString& tip) {
-        auto* b = new QToolButton(m_title);
+    auto* layout = static_cast<QHBoxLayout*>(bar->layout());
+    auto button = [bar](const char* name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        bar->addWidget(b);
         return b;
     };
     auto* minimize = button("zxh_Button", QStringLiteral("_"), QStringLiteral("最小化"));
     auto* maximize = button("zdh_Button", QStringLiteral("□"), QStringLiteral("最大化"));
-    auto* close = button("gb_Button", QStringLiteral("×"), QStringLiteral("关闭"));
+    layout->insertWidget(1, minimize);
+    layout->insertWidget(2, maximize);
     connect(minimize, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(maximize, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    m_title->installEventFilter(this);
-    m_titleLabel->installEventFilter(this);
-    return m_title;
+    return bar;
 }
 
 QWidget* TForm_xfjzh::buildCardBar()
@@ -602,12 +592,11 @@ void TForm_xfjzh::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-// --- Keys and mouse
+// --- Keys
 
 bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    const bool onTitle = watched == m_title || watched == m_titleLabel;
     switch (event->type()) {
         case QEvent::KeyPress: {
             if (!widget || widget->window() != this) break;
@@ -625,23 +614,6 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::FocusIn:
             if (watched == m_receivable) common::Guarded([this] { focusReceivable(); });
-            break;
-        case QEvent::MouseButtonPress:
-            if (onTitle) {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (e->button() == Qt::RightButton) {
-                    reject();
-                    return true;
-                }
-                if (e->button() == Qt::LeftButton)
-                    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-            }
-            break;
-        case QEvent::MouseMove:
-            if (onTitle && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
-                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
-                return true;
-            }
             break;
         default:
             break;

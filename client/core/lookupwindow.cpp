@@ -6,13 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/core/captionbar.h"
 #include "client/core/datagrid.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
@@ -26,17 +25,26 @@ namespace client {
 QString LookupStatement(int mode, const QString& branch, const QDate& today)
 {
     switch (mode) {
-    case kLookupMembers: return QStringLiteral("select * from s_hy_ren");
-    case kLookupGoods: return QStringLiteral("select * from s_goods");
-    case kLookupCards: return QStringLiteral("select * from V_card_gl where state<>'注销' order by bh");
-    case kLookupAllCards: return QStringLiteral("select * from V_card_gl  order by bh");
-    case kLookupSuppliers: return QStringLiteral("select * from s_jxc_gys  order by bh");
-    case kLookupStockGoods:
-        return QStringLiteral("select *,(select sl from t_jxc_spye where bh=s_goods.bh and gsbh=%1) as sl from s_goods where flag=1 order by bh")
-            .arg(common::QuoteSql(branch));
-    case kLookupStaff: return QStringLiteral("select * from s_czy  where flag=0 order by bh");
-    case kLookupDocuments:
-        return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by dh desc").arg(common::QuoteSql(common::DateText(today)));
+        case kLookupMembers:
+            return QStringLiteral("select * from s_hy_ren");
+        case kLookupGoods:
+            return QStringLiteral("select * from s_goods");
+        case kLookupCards:
+            return QStringLiteral("select * from V_card_gl where state<>'注销' order by bh");
+        case kLookupAllCards:
+            return QStringLiteral("select * from V_card_gl  order by bh");
+        case kLookupSuppliers:
+            return QStringLiteral("select * from s_jxc_gys  order by bh");
+        case kLookupStockGoods:
+            return QStringLiteral(
+                       "select *,(select sl from t_jxc_spye where bh=s_goods.bh and gsbh=%1) as sl from s_goods where "
+                       "flag=1 order by bh")
+                .arg(common::QuoteSql(branch));
+        case kLookupStaff:
+            return QStringLiteral("select * from s_czy  where flag=0 order by bh");
+        case kLookupDocuments:
+            return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by dh desc")
+                .arg(common::QuoteSql(common::DateText(today)));
     }
     return {};
 }
@@ -44,20 +52,32 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today)
 QString LookupSearchStatement(int mode, const QString& t)
 {
     const QString like = QLatin1Char('%') + t + QLatin1Char('%');
-    const QString cardMatch = QStringLiteral("(cardzjm like '%1' or mch like '%1' or sjtel='%2' or zhjvalue='%2' or hyzjm like '%1')").arg(like, t);
+    const QString cardMatch =
+        QStringLiteral("(cardzjm like '%1' or mch like '%1' or sjtel='%2' or zhjvalue='%2' or hyzjm like '%1')")
+            .arg(like, t);
     switch (mode) {
-    case kLookupMembers: return QStringLiteral("select * from s_hy_ren where zjm like '%1' or mch like '%1' or sjtel='%2'").arg(like, t);
-    case kLookupGoods: return QStringLiteral("select * from s_goods where zjm like '%1' or mch like '%1'").arg(like);
-    case kLookupCards: return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral(" and state<>'注销'");
-    // All cards means all: cancelled ones are found by a search too.
-    case kLookupAllCards: return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral("  order by bh");
-    case kLookupSuppliers: return QStringLiteral("select * from s_jxc_gys where (bh like '%1' or mch like '%1')").arg(like);
-    case kLookupStockGoods:
-        return QStringLiteral("select * from s_goods where flag=1 and zjm like '%1' or mch like '%1'  order by bh").arg(like);
-    case kLookupStaff: return QStringLiteral("select * from s_czy  where flag=0  and zjm like '%1' or mch like '%1' order by bh").arg(like);
-    case kLookupDocuments:
-        // Sales documents have no code column: they are ordered by number.
-        return QStringLiteral("select * from t_sale_hz where cardzjm like '%1' or dh='%2'  order by dh desc").arg(like, t);
+        case kLookupMembers:
+            return QStringLiteral("select * from s_hy_ren where zjm like '%1' or mch like '%1' or sjtel='%2'")
+                .arg(like, t);
+        case kLookupGoods:
+            return QStringLiteral("select * from s_goods where zjm like '%1' or mch like '%1'").arg(like);
+        case kLookupCards:
+            return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral(" and state<>'注销'");
+        // All cards means all: cancelled ones are found by a search too.
+        case kLookupAllCards:
+            return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral("  order by bh");
+        case kLookupSuppliers:
+            return QStringLiteral("select * from s_jxc_gys where (bh like '%1' or mch like '%1')").arg(like);
+        case kLookupStockGoods:
+            return QStringLiteral("select * from s_goods where flag=1 and zjm like '%1' or mch like '%1'  order by bh")
+                .arg(like);
+        case kLookupStaff:
+            return QStringLiteral("select * from s_czy  where flag=0  and zjm like '%1' or mch like '%1' order by bh")
+                .arg(like);
+        case kLookupDocuments:
+            // Sales documents have no code column: they are ordered by number.
+            return QStringLiteral("select * from t_sale_hz where cardzjm like '%1' or dh='%2'  order by dh desc")
+                .arg(like, t);
     }
     return {};
 }
@@ -65,21 +85,32 @@ QString LookupSearchStatement(int mode, const QString& t)
 QList<LookupColumn> LookupColumns(int mode)
 {
     switch (mode) {
-    case kLookupMembers: return {{QStringLiteral("会员编号"), QStringLiteral("bh"), 100}, {QStringLiteral("姓名"), QStringLiteral("mch"), 120}};
-    case kLookupGoods:
-    case kLookupStockGoods: return {{QStringLiteral("商品编号"), QStringLiteral("bh"), 100}, {QStringLiteral("名称"), QStringLiteral("mch"), 120}};
-    case kLookupCards:
-        return {{QStringLiteral("会员卡号"), QStringLiteral("bh"), 80},  {QStringLiteral("会员编号"), QStringLiteral("xxbh"), 80},
-                {QStringLiteral("姓名"), QStringLiteral("mch"), 80},     {QStringLiteral("手机"), QStringLiteral("sjtel"), 80},
-                {QStringLiteral("证件类型"), QStringLiteral("zhj"), 80}, {QStringLiteral("证件号码"), QStringLiteral("zhjvalue"), 80}};
-    case kLookupAllCards:
-        return {{QStringLiteral("会员卡号"), QStringLiteral("bh"), 80}, {QStringLiteral("会员编号"), QStringLiteral("xxbh"), 80},
-                {QStringLiteral("姓名"), QStringLiteral("mch"), 80}};
-    case kLookupSuppliers:
-    case kLookupStaff: return {{QStringLiteral("编号"), QStringLiteral("bh"), 80}, {QStringLiteral("姓名"), QStringLiteral("mch"), 80}};
-    case kLookupDocuments:
-        return {{QStringLiteral("单号"), QStringLiteral("dh"), 80}, {QStringLiteral("会员卡号"), QStringLiteral("cardbh"), 80},
-                {QStringLiteral("日期"), QStringLiteral("xxrq"), 80}};
+        case kLookupMembers:
+            return {{QStringLiteral("会员编号"), QStringLiteral("bh"), 100},
+                    {QStringLiteral("姓名"), QStringLiteral("mch"), 120}};
+        case kLookupGoods:
+        case kLookupStockGoods:
+            return {{QStringLiteral("商品编号"), QStringLiteral("bh"), 100},
+                    {QStringLiteral("名称"), QStringLiteral("mch"), 120}};
+        case kLookupCards:
+            return {{QStringLiteral("会员卡号"), QStringLiteral("bh"), 80},
+                    {QStringLiteral("会员编号"), QStringLiteral("xxbh"), 80},
+                    {QStringLiteral("姓名"), QStringLiteral("mch"), 80},
+                    {QStringLiteral("手机"), QStringLiteral("sjtel"), 80},
+                    {QStringLiteral("证件类型"), QStringLiteral("zhj"), 80},
+                    {QStringLiteral("证件号码"), QStringLiteral("zhjvalue"), 80}};
+        case kLookupAllCards:
+            return {{QStringLiteral("会员卡号"), QStringLiteral("bh"), 80},
+                    {QStringLiteral("会员编号"), QStringLiteral("xxbh"), 80},
+                    {QStringLiteral("姓名"), QStringLiteral("mch"), 80}};
+        case kLookupSuppliers:
+        case kLookupStaff:
+            return {{QStringLiteral("编号"), QStringLiteral("bh"), 80},
+                    {QStringLiteral("姓名"), QStringLiteral("mch"), 80}};
+        case kLookupDocuments:
+            return {{QStringLiteral("单号"), QStringLiteral("dh"), 80},
+                    {QStringLiteral("会员卡号"), QStringLiteral("cardbh"), 80},
+                    {QStringLiteral("日期"), QStringLiteral("xxrq"), 80}};
     }
     return {};
 }
@@ -87,14 +118,15 @@ QList<LookupColumn> LookupColumns(int mode)
 QList<LookupPrivacy> LookupPrivacyRules(int mode)
 {
     switch (mode) {
-    case kLookupMembers:
-    case kLookupAllCards:
-    case kLookupSuppliers:
-    case kLookupStaff: return {{QStringLiteral("会员姓名"), QStringLiteral("mch")}};
-    case kLookupCards:
-        return {{QStringLiteral("会员姓名"), QStringLiteral("mch")},
-                {QStringLiteral("证件号码"), QStringLiteral("zhjvalue")},
-                {QStringLiteral("手机"), QStringLiteral("sjtel")}};
+        case kLookupMembers:
+        case kLookupAllCards:
+        case kLookupSuppliers:
+        case kLookupStaff:
+            return {{QStringLiteral("会员姓名"), QStringLiteral("mch")}};
+        case kLookupCards:
+            return {{QStringLiteral("会员姓名"), QStringLiteral("mch")},
+                    {QStringLiteral("证件号码"), QStringLiteral("zhjvalue")},
+                    {QStringLiteral("手机"), QStringLiteral("sjtel")}};
     }
     return {};
 }
@@ -104,24 +136,7 @@ TForm_help::TForm_help(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setObjectName(QStringLiteral("TForm_help"));
     setWindowTitle(QStringLiteral("信息"));
 
-    auto* titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("title_Panel"));
-    titleBar->setAutoFillBackground(true);
-    QPalette pal = titleBar->palette();
-    pal.setColor(QPalette::Window, QColor(0, 102, 153));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    titleBar->setPalette(pal);
-    m_title = new QLabel(titleBar);
-    m_title->setObjectName(QStringLiteral("title_Label"));
-    auto* close = new QToolButton(titleBar);
-    close->setText(QStringLiteral("×"));
-    close->setAutoRaise(true);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(8, 2, 2, 2);
-    titleLayout->addWidget(m_title, 1);
-    titleLayout->addWidget(close);
-    titleBar->installEventFilter(this);
-    m_title->installEventFilter(this);
+    auto* titleBar = new CaptionBar(this);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("RzEdit1"));
@@ -161,7 +176,6 @@ TForm_help::TForm_help(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     layout->addLayout(body, 1);
     resize(560, 420);
 
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::activated, this, &QDialog::accept);
@@ -170,7 +184,6 @@ TForm_help::TForm_help(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 void TForm_help::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_title->setText(windowTitle());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center() - QPoint(0, 26));
     if (!m_loaded) common::Guarded([this] { load(); });
@@ -189,7 +202,8 @@ void TForm_help::applyColumns()
     if (Sysinfo().czy.trimmed() == QLatin1String("admin")) return;
     common::DataSet granted;
     for (const LookupPrivacy& rule : LookupPrivacyRules(m_mode)) {
-        OpenQuery(QStringLiteral("select * from S_czy_qx where bh=%1 and mch=%2").arg(common::QuoteSql(Sysinfo().czy), common::QuoteSql(rule.right)),
+        OpenQuery(QStringLiteral("select * from S_czy_qx where bh=%1 and mch=%2")
+                      .arg(common::QuoteSql(Sysinfo().czy), common::QuoteSql(rule.right)),
                   granted);
         if (granted.recordCount() > 0) continue;
         m_grid->setFieldHidden(rule.field, true);
@@ -208,9 +222,7 @@ void TForm_help::search()
 
 bool TForm_help::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onTitle = watched == m_title || (watched->objectName() == QLatin1String("title_Panel"));
-    switch (event->type()) {
-    case QEvent::KeyPress: {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_PageDown) {
             accept();
@@ -220,25 +232,6 @@ bool TForm_help::eventFilter(QObject* watched, QEvent* event)
             common::Guarded([this] { search(); });
             return true;
         }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (onTitle) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::RightButton) {
-                reject();
-                return true;
-            }
-            if (e->button() == Qt::LeftButton) m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
-        break;
-    case QEvent::MouseMove:
-        if (onTitle && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
-            return true;
-        }
-        break;
-    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

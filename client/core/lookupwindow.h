@@ -78,12 +78,10 @@ private:
     int m_mode = kLookupMembers;
     bool m_loaded = false;
     common::DataSet m_rows;
-    QLabel* m_title;
     QLineEdit* m_search;
     DataGrid* m_grid;
     QPushButton* m_ok;
     QPushButton* m_cancel;
-    QPoint m_dragOffset;
 };
 
 }  // namespace client

@@ -61,13 +61,13 @@ CREATE TABLE t_spxs (
 );
 CREATE UNIQUE INDEX ux_t_spxs_bh_spbh ON t_spxs (bh, spbh);
 
--- A purchase line is refused unless the card exists and is enabled, the goods exists, the
+-- A purchase line is refused unless the card exists and is in use ("启用", not on leave), the goods exists, the
 -- amount is not negative, the uses are a whole number above 0, the payment method is one of
 -- the three, and "卡现金" finds enough stored value (compared in cents).
 CREATE TRIGGER tr_t_spxc_mx_check BEFORE INSERT ON t_spxc_mx
 BEGIN
   SELECT RAISE(ABORT, '会员卡不存在') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
-  SELECT RAISE(ABORT, '会员卡不是启用状态，不能购置') WHERE (SELECT state FROM s_card WHERE bh = new.bh) <> '启用';
+  SELECT RAISE(ABORT, '该卡没有启用') WHERE (SELECT state <> '启用' OR qjflag <> 0 FROM s_card WHERE bh = new.bh);
   SELECT RAISE(ABORT, '项目不存在') WHERE NOT EXISTS (SELECT 1 FROM s_goods WHERE bh = new.spbh);
   SELECT RAISE(ABORT, '金额不能为负数') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real') OR new.je < 0;
   SELECT RAISE(ABORT, '单价不能为负数') WHERE new.dj IS NULL OR typeof(new.dj) NOT IN ('integer', 'real') OR new.dj < 0;
@@ -109,7 +109,7 @@ END;
 CREATE TRIGGER tr_t_spxs_check BEFORE INSERT ON t_spxs
 BEGIN
   SELECT RAISE(ABORT, '会员卡不存在') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
-  SELECT RAISE(ABORT, '会员卡不是启用状态，不能购置') WHERE (SELECT state FROM s_card WHERE bh = new.bh) <> '启用';
+  SELECT RAISE(ABORT, '该卡没有启用') WHERE (SELECT state <> '启用' OR qjflag <> 0 FROM s_card WHERE bh = new.bh);
   SELECT RAISE(ABORT, '项目不存在') WHERE NOT EXISTS (SELECT 1 FROM s_goods WHERE bh = new.spbh);
   SELECT RAISE(ABORT, '该项目已经存在,请进行延时操作!') WHERE EXISTS (SELECT 1 FROM t_spxs WHERE bh = new.bh AND spbh = new.spbh);
   SELECT RAISE(ABORT, '有效日期不对') WHERE new.endrq IS NULL OR date(new.endrq) IS NULL;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
@@ -52,10 +53,6 @@ private slots:
         m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         exec("insert into s_goods (bh, mch, dj) values ('G1', '游泳', 30), ('G2', '健身', 50), ('G3', '桑拿', 80)");
         exec("insert into s_czy (bh, mch, zjm, flag) values ('y1', '店员', 'y1DY', 0)");
-        // The wallet's goods list comes with the recharge tables; this test needs only its shape.
-        exec(
-            "create table if not exists t_dzqb_sp (id integer primary key autoincrement, dzqbid int not null, "
-            "bh varchar(30) not null, spbh varchar(20) not null, mch varchar(50) null, gsbh varchar(10) null)");
     }
 
     void init() { Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")}; }
@@ -166,7 +163,7 @@ private slots:
         QTest::newRow("second row refused: nothing written")
             << QStringLiteral("启用") << true << false << QStringLiteral("金额不能为负数");
         QTest::newRow("card not enabled: refused")
-            << QStringLiteral("停用") << false << false << QStringLiteral("会员卡不是启用状态，不能购置");
+            << QStringLiteral("停用") << false << false << QStringLiteral("该卡没有启用");
     }
     void countPurchaseIsAllOrNothing()
     {
@@ -235,6 +232,32 @@ private slots:
         QVERIFY(!common::Guarded([&] { window.addRow(); }));
         QCOMPARE(rec.lastText(), QStringLiteral("金额不能为负数！"));
         QVERIFY(window.rows().isEmpty());
+    }
+
+    void keysAndCaptionBar()
+    {
+        const QString card = card100();
+        common::DialogRecorder rec;
+        TForm_xcsp window({card, {}, {}, {}, QStringLiteral("100.00")});
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        window.setGoods(QStringLiteral("G1"), QStringLiteral("游泳"), QStringLiteral("30.00"));
+        auto* quantity = window.findChild<QLineEdit*>(QStringLiteral("sl_edit"));
+        QTest::keyClicks(quantity, QStringLiteral("2"));
+        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("je_edit"))->text(), QStringLiteral("60.00"));
+        // The numeric pad's "+" adds the row and is not typed.
+        QTest::keyClick(quantity, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(quantity->text(), QString());
+        QCOMPARE(window.rowGrid()->footerText(2), QStringLiteral("60.00"));
+        // A right click on the caption bar closes the window.
+        auto* caption = window.findChild<QWidget*>(QStringLiteral("title_Panel"));
+        QVERIFY(caption);
+        window.show();
+        QVERIFY(window.isVisible());
+        QTest::mouseClick(caption, Qt::RightButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QCOMPARE(value(QStringLiteral("select count(*) from t_spxc_mx where bh='%1'").arg(card)), QStringLiteral("0"));
     }
 
     void cardCash_data()

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -610,14 +611,27 @@ private slots:
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         QVERIFY(master >= 0);
         QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-        CustomerDisplay display(QString::fromLocal8Bit(ptsname(master)));
+        const QByteArray slavePath(ptsname(master));
+        // Held open so that the line stays up between the display's own opens and closes.
+        const int slave = ::open(slavePath.constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(slave >= 0);
+        CustomerDisplay display(QString::fromLocal8Bit(slavePath));
         QVERIFY(display.initialise());
         QVERIFY(display.lamp('2'));
         QVERIFY(display.amount(QStringLiteral("12.30")));
-        QByteArray got(64, '\0');
-        const auto n = ::read(master, got.data(), got.size());
+        // The line passes the bytes on in its own time: collect them until all are there.
+        const QByteArray expected("\x1bs2\x1bQA12.30\r");
+        QByteArray got;
+        for (int waits = 0; got.size() < expected.size() && waits < 50; ++waits) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[64];
+            const auto n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, int(n));
+        }
+        ::close(slave);
         ::close(master);
-        QCOMPARE(got.left(int(n)), QByteArray("\x1bs2\x1bQA12.30\r"));
+        QCOMPARE(got, expected);
         QCOMPARE(CustomerDisplay(QStringLiteral("/nonexistent/tty")).initialise(), false);
     }
 

@@ -19,6 +19,9 @@
 #include "client/checkout/salecalc.h"
 #include "client/checkout/tform_xfjzh.h"
 #include "client/core/datamodule.h"
+#include "client/core/iccard.h"
+#include "client/core/localkeys.h"
+#include "client/core/localsettings.h"
 #include "client/core/mainwindow.h"
 #include "client/core/sysinfo.h"
 #include "client/core/windowregistry.h"
@@ -26,6 +29,7 @@
 #include "client/packages/tfrm_xzhskxm.h"
 #include "common/dialogs.h"
 #include "common/password.h"
+#include "common/scrambler.h"
 #include "tests/support/serverfixture.h"
 
 using namespace client;
@@ -297,6 +301,27 @@ private slots:
         } else if (number != QLatin1String("NOPE") && !number.contains(QLatin1Char('\''))) {
             QCOMPARE(card->text(), QString());  // a refused card is cleared
         }
+    }
+
+    void icCardReadWithF7()
+    {
+        const QString file = m_settings.filePath(QStringLiteral("card.ini"));
+        WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), file);
+        SimulatedIcCard::insertBlankCard(file, QStringLiteral("A1B2C3"));
+        SetIcReader(nullptr);
+        common::DialogRecorder rec;
+        sql(QStringLiteral("insert into s_system_param (sn, paramvalue) values (1, '%1')")
+                .arg(common::ScrambleString(QStringLiteral("A1B2C3"), common::kCardPasswordKey)));
+        QVERIFY(common::Guarded([] { WriteIcCard(QStringLiteral("C1"), QStringLiteral("100")); }));
+        for (const bool management : {true, false}) {
+            if (!management) sql("delete from s_system_param where sn=1");
+            TForm_xfjzh window;
+            QVERIFY(common::Guarded([&] { window.load(); }));
+            QTest::keyClick(window.field(QStringLiteral("cardbh_Edit")), Qt::Key_F7);
+            // Without IC card management F7 does nothing.
+            QCOMPARE(window.card().bh, management ? QStringLiteral("C1") : QString());
+        }
+        QVERIFY(rec.texts().isEmpty());
     }
 
     void editingTheCardFieldForgetsTheCard()

@@ -137,6 +137,13 @@ void ExecSql(const QString& sql)
     if (!TryExecSql(sql)) common::AbandonWith(kExecFailed);
 }
 
+qint64 ExecSqlCount(const QString& sql)
+{
+    qint64 affected = 0;
+    if (!SocketCon().execute(CommandText(sql), &affected)) common::AbandonWith(kExecFailed);
+    return affected;
+}
+
 int CountWhere(const QString& table, const QString& condition)
 {
     common::DataSet result;

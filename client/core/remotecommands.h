@@ -30,6 +30,9 @@ QString CommandText(const QString& sql);
 void OpenQuery(const QString& sql, common::DataSet& target);
 // Executes "my@sql@% " + sql. Failing: "网络异常操作失败！", abandon.
 void ExecSql(const QString& sql);
+// The same, answering how many rows the statements changed (rows changed by triggers do not
+// count): a conditional update tells whether its condition still held. Failing: as ExecSql.
+qint64 ExecSqlCount(const QString& sql);
 // Rows of `table` matching `condition` ("select count(*) as jl from ..."). Failing: shows
 // "网络异常" and answers 0; the action goes on.
 int CountWhere(const QString& table, const QString& condition);

@@ -44,6 +44,22 @@ inline constexpr char kBackup[] = "数据备份";
 inline constexpr char kSmsSettings[] = "短信设置";
 // The members' important dates `TForm_b_rqtx` with "启动时显示" ticked, shown once at start.
 inline constexpr char kStartupReminder[] = "启动提醒";
+
+// The card services, opened from the card register `TForm_card_gl` (the parent) for its current
+// card (`cards()` stands on it) after the register's own checks. When one closes, the register
+// reads that card again (or its whole list after a reissue, a batch issue or an import).
+inline constexpr char kCardLoss[] = "会员卡挂失";          // TForm_card_gs mode 1
+inline constexpr char kCardCancelLoss[] = "会员卡解挂";    // TForm_card_gs mode 2
+inline constexpr char kCardPassword[] = "修改卡密码";      // TForm_card_gs mode 3
+inline constexpr char kCardReissue[] = "会员补卡";         // TForm_card_bf
+inline constexpr char kCardTransfer[] = "会员卡过户";      // TForm_card_gh
+inline constexpr char kCardLeave[] = "会员卡延时";         // TForm_card_ysh (leave or extension)
+inline constexpr char kCardBatchIssue[] = "批量发卡";      // TForm_card_pl
+inline constexpr char kCardWithdrawal[] = "会员卡取现金";  // TForm_card_qxj
+// The register's spreadsheet import into s_card, and its universal query (third mode), which
+// hands its condition to the register with TForm_card_gl::showCondition.
+inline constexpr char kCardImport[] = "会员卡导入";
+inline constexpr char kCardQuery[] = "会员卡查询";
 }  // namespace windownames
 
 }  // namespace client

@@ -1,9 +1,11 @@
 // The windows of the operations module, registered under the captions the main window opens
 // them by. Windows not listed here are not built yet: their entries open nothing.
 #include "client/masterdata/windows.h"
+#include "client/cards/cardwindows.h"
 #include "client/checkout/tform_xfjzh.h"
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
+#include "client/members/tform_hygl.h"
 
 namespace {
 
@@ -16,6 +18,9 @@ const bool kRegistered = [] {
     RegisterWindow(QStringLiteral("会员重要节日表"), client::CreateMemberDatesWindow);
     RegisterWindow(QStringLiteral("员工重要节日表"), client::CreateStaffDatesWindow);
     RegisterWindow(QString::fromUtf8(client::windownames::kStartupReminder), client::CreateMemberDatesWindow);
+    RegisterWindow(QStringLiteral("会  员  卡"), client::CreateCardRegisterWindow);
+    // The member editor's "发卡" opens the card editor.
+    client::SetMemberCardIssueAction(client::IssueCardForMember);
     return true;
 }();
 

@@ -144,13 +144,15 @@ CREATE INDEX ix_t_sale_mx_dh ON t_sale_mx (dh);
 CREATE VIEW v_hy_ren AS SELECT * FROM s_hy_ren;
 
 -- The card list: the card with its member's mobile and fingerprint flag, the referrer's name,
--- the card type's discount rate and the server's current date.
+-- the salesperson's name, the card type's discount rate and the server's current date. The
+-- issue date is the card's own column rq (RQ: names compare without regard to case).
 CREATE VIEW V_card_gl AS
   SELECT c.*,
          h.sjtel AS sjtel,
          h.zhj AS zhj,
          h.zhjvalue AS zhjvalue,
          (SELECT r.mch FROM s_card r WHERE r.bh = c.jsr) AS jsrmch,
+         (SELECT s.mch FROM s_czy s WHERE s.bh = c.xsy) AS xsymch,
          (SELECT t.zhl FROM s_card_type t WHERE t.mch = c.type) AS zhl,
          ifnull(h.zwflag, 0) AS zwflag,
          date('now', 'localtime') AS dqrq

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/cards/tform_card_kl.h"
 #include "client/core/captionbar.h"
 #include "client/core/datagrid.h"
 #include "client/core/iccard.h"
@@ -795,12 +796,21 @@ void TForm_xfjzh::readIcCard()
 
 void TForm_xfjzh::verifyHolder()
 {
-    if (!m_verifyRequired) {
+    if (!m_verifyRequired || !CardHasPassword(m_card.bh)) {
         m_verified = true;
         return;
     }
-    // The holder's password (or, while fingerprints are not in use, the password in their place)
-    // is checked by the card password window; until it is there, the card stays unverified.
+    // The card password window checks the holder; a card whose holder is checked by fingerprint
+    // is checked by its password as well until fingerprint checks are in use.
+    TForm_card_kl check(m_card.bh, this);
+    if (m_runModal(check) == QDialog::Accepted) {
+        m_verified = true;
+        return;
+    }
+    // Cancelled: the card is not taken.
+    resetWindow();
+    m_cardEdit->setFocus();
+    common::Abandon();
 }
 
 void TForm_xfjzh::clearCard(bool clearField)

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "client/cards/tform_card_kl.h"
 #include "client/checkout/cardidentity.h"
 #include "client/checkout/customerdisplay.h"
 #include "client/checkout/pendinglines.h"
@@ -301,6 +302,49 @@ private slots:
         } else if (number != QLatin1String("NOPE") && !number.contains(QLatin1Char('\''))) {
             QCOMPARE(card->text(), QString());  // a refused card is cleared
         }
+    }
+
+    void holderVerification_data()
+    {
+        QTest::addColumn<QString>("password");  // the card's
+        QTest::addColumn<QString>("typed");     // "-": the window must not open
+        QTest::addColumn<bool>("identified");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("card without password") << ""
+                                               << "-" << true << "";
+        QTest::newRow("right password") << "123"
+                                        << " 123 " << true << "";
+        QTest::newRow("wrong password, then cancelled") << "123"
+                                                        << "321" << false << "密码不对!";
+    }
+    void holderVerification()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, typed);
+        QFETCH(bool, identified);
+        QFETCH(QString, message);
+        sql("update s_system_param set paramvalue='1' where sn=18");
+        sql(QStringLiteral("update s_card set mm='%1' where bh='C1'")
+                .arg(password.isEmpty() ? QString() : common::PasswordDigest(password)));
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QString asked = QStringLiteral("-");
+        window.setModalRunner([&](QDialog& dialog) {
+            auto* check = qobject_cast<TForm_card_kl*>(&dialog);
+            if (!check) return int(QDialog::Rejected);
+            asked = check->passwordField()->echoMode() == QLineEdit::Password ? typed : QStringLiteral("shown");
+            check->passwordField()->setText(typed);
+            common::Guarded([&] { check->confirm(); });
+            return check->result();  // a refused password leaves the window open: the operator cancels
+        });
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        common::Guarded([&] { window.identifyNumber(QStringLiteral("C1"), true); });
+        sql("update s_card set mm='' where bh='C1'");
+        QCOMPARE(asked, typed);
+        QCOMPARE(window.card().identified(), identified);
+        QCOMPARE(window.verified(), identified);
+        if (!identified) QCOMPARE(window.field(QStringLiteral("cardbh_Edit"))->text(), QString());
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
     }
 
     void icCardReadWithF7()

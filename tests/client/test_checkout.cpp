@@ -709,7 +709,7 @@ private slots:
     void pageDownInTheMainWindowOpensTheCheckout()
     {
         common::DialogRecorder rec;
-        RegisterWindow(QStringLiteral("消费结帐"), CreateCheckoutWindow);
+        QVERIFY(HasWindow(QStringLiteral("消费结帐")));  // registered by the module
         auto connection = m_server.connect();
         Tfrom_DM dm(connection.get());
         QString opened;

@@ -3,8 +3,10 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -345,6 +347,44 @@ private slots:
         QCOMPARE(window.verified(), identified);
         if (!identified) QCOMPARE(window.field(QStringLiteral("cardbh_Edit"))->text(), QString());
         QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+
+    void cancelFingerprintCheck_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user without the right") << "admin"
+                                                << ""
+                                                << "你无权取消指纹验证";
+        QTest::newRow("wrong password") << "p1"
+                                        << "x"
+                                        << "密码不对！";
+        QTest::newRow("allowed") << "p1"
+                                 << "pw"
+                                 << "";
+    }
+    void cancelFingerprintCheck()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        sql("insert into s_czy_qx (bh, mch) values ('p1', '取消指纹验证')");
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        auto* box = window.findChild<QCheckBox*>(QStringLiteral("zw_CheckBox"));
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("zw_Panel"));
+        box->setChecked(true);
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(window.field(QStringLiteral("zwkl_Edit"))->echoMode(), QLineEdit::Password);
+        window.field(QStringLiteral("zwyh_Edit"))->setText(user);
+        window.field(QStringLiteral("zwkl_Edit"))->setText(password);
+        window.findChild<QPushButton*>(QStringLiteral("zw_Button"))->click();
+        sql("delete from s_czy_qx where bh='p1'");
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(box->isChecked(), !message.isEmpty());
+        QCOMPARE(panel->isHidden(), message.isEmpty());
     }
 
     void icCardReadWithF7()

@@ -474,8 +474,9 @@ void TForm_card_edit::recharge()
     dialog.exec();
     if (dialog.saved()) {
         m_rechargeButton->setEnabled(false);
-        if (batch && m_list && m_list->text(u"bh").trimmed() == m_savedNumber)
-            AddToCardRow(*m_list, QStringLiteral("ye"), dialog.amount());
+        // A batch card's balance was preset at issue and its payment does not add to it: the row
+        // shows what the database holds.
+        if (batch && m_list && m_list->isOpen()) RefreshCardRow(*m_list, m_savedNumber, false);
     }
     accept();
 }

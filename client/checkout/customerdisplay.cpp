@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace client {
 
 CustomerDisplay::CustomerDisplay(QString port) : m_port(port.trimmed()) {}
@@ -51,10 +54,12 @@ bool CustomerDisplay::amount(const QString& text)
 bool CustomerDisplay::write(const QByteArray& bytes)
 {
     if (m_port.isEmpty()) return true;
-    QFile device(DeviceFor(m_port));
-    if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const bool ok = device.write(bytes) == bytes.size();
-    device.close();
+    // Opened without waiting for the line's carrier: a display that is off must not hold the sale.
+    const QByteArray path = QFile::encodeName(DeviceFor(m_port));
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
     return ok;
 }
 

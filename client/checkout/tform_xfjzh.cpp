@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,6 +24,7 @@
 
 #include "client/cards/tform_card_kl.h"
 #include "client/checkout/settlement.h"
+#include "client/core/captionbar.h"
 #include "client/core/cashdrawer.h"
 #include "client/core/datagrid.h"
 #include "client/core/iccard.h"
@@ -159,37 +159,27 @@ void TForm_xfjzh::buildWindow()
 
 QWidget* TForm_xfjzh::buildTitle()
 {
-    m_title = new QWidget(this);
-    m_title->setObjectName(QStringLiteral("title_Panel"));
-    m_title->setAutoFillBackground(true);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::Window, QColor(0x2f, 0x6f, 0xb5));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(pal);
-    auto* bar = new QHBoxLayout(m_title);
-    bar->setContentsMargins(8, 2, 2, 2);
-    m_titleLabel = new QLabel(m_title);
+    auto* bar = new CaptionBar(this);
+    m_title = bar;
+    m_titleLabel = bar->titleLabel();
     m_titleLabel->setObjectName(QStringLiteral("Label_title"));
-    bar->addWidget(m_titleLabel, 1);
-    auto button = [this, bar](const char* name, const QString& text, const QString& tip) {
-        auto* b = new QToolButton(m_title);
+    auto* layout = static_cast<QHBoxLayout*>(bar->layout());
+    auto button = [bar](const char* name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        bar->addWidget(b);
         return b;
     };
     auto* minimize = button("zxh_Button", QStringLiteral("_"), QStringLiteral("最小化"));
     auto* maximize = button("zdh_Button", QStringLiteral("□"), QStringLiteral("最大化"));
-    auto* close = button("gb_Button", QStringLiteral("×"), QStringLiteral("关闭"));
+    layout->insertWidget(1, minimize);
+    layout->insertWidget(2, maximize);
     connect(minimize, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(maximize, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    m_title->installEventFilter(this);
-    m_titleLabel->installEventFilter(this);
-    return m_title;
+    return bar;
 }
 
 QWidget* TForm_xfjzh::buildCardBar()
@@ -202,6 +192,7 @@ QWidget* TForm_xfjzh::buildCardBar()
     m_cardEdit = new QLineEdit(bar);
     m_cardEdit->setObjectName(QStringLiteral("cardbh_Edit"));
     m_cardEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    m_cardEdit->setAcceptDrops(false);
     m_cardEdit->setMaxLength(30);
     m_cardEdit->setMinimumWidth(140);
     row->addWidget(m_cardEdit);
@@ -628,12 +619,11 @@ void TForm_xfjzh::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-// --- Keys and mouse
+// --- Keys
 
 bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    const bool onTitle = watched == m_title || watched == m_titleLabel;
     switch (event->type()) {
         case QEvent::KeyPress: {
             if (!widget || widget->window() != this) break;
@@ -656,23 +646,6 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
             if (watched == m_cash || watched == m_unionPay || watched == m_stored || watched == m_coupon ||
                 watched == m_signed)
                 common::Guarded([this, watched] { paymentFieldLeft(static_cast<QLineEdit*>(watched)); });
-            break;
-        case QEvent::MouseButtonPress:
-            if (onTitle) {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (e->button() == Qt::RightButton) {
-                    reject();
-                    return true;
-                }
-                if (e->button() == Qt::LeftButton)
-                    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-            }
-            break;
-        case QEvent::MouseMove:
-            if (onTitle && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
-                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
-                return true;
-            }
             break;
         default:
             break;
@@ -863,12 +836,21 @@ void TForm_xfjzh::readIcCard()
 
 void TForm_xfjzh::verifyHolder()
 {
-    if (!m_verifyRequired) {
+    if (!m_verifyRequired || !CardHasPassword(m_card.bh)) {
         m_verified = true;
         return;
     }
-    // The holder's password (or, while fingerprints are not in use, the password in their place)
-    // is checked by the card password window; until it is there, the card stays unverified.
+    // The card password window checks the holder; a card whose holder is checked by fingerprint
+    // is checked by its password as well until fingerprint checks are in use.
+    TForm_card_kl check(m_card.bh, this);
+    if (m_runModal(check) == QDialog::Accepted) {
+        m_verified = true;
+        return;
+    }
+    // Cancelled: the card is not taken.
+    resetWindow();
+    m_cardEdit->setFocus();
+    common::Abandon();
 }
 
 void TForm_xfjzh::clearCard(bool clearField)

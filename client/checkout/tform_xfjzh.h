@@ -219,7 +219,6 @@ private:
     QMovie* m_movie = nullptr;
     bool m_birthday = false;
     bool m_repricePrice = false;
-    QPoint m_dragOffset;
 
     QWidget* m_title = nullptr;
     QLabel* m_titleLabel = nullptr;

@@ -1,8 +1,8 @@
 // The windows of the operations module, registered under the captions the main window opens
 // them by. Windows not listed here are not built yet: their entries open nothing.
 #include "client/masterdata/windows.h"
-#include "client/checkout/tform_xfjzh.h"
 #include "client/cards/cardwindows.h"
+#include "client/checkout/tform_xfjzh.h"
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"

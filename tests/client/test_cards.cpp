@@ -492,7 +492,9 @@ private slots:
         QCOMPARE(amount, QStringLiteral("100"));
         QCOMPARE(editor.result(), int(QDialog::Accepted));
         QCOMPARE(value("select count(*) from t_chzh where bh='PL1' and plflag=2"), QStringLiteral("1"));
-        QCOMPARE(reg.cards().money(u"ye"), common::Money(200));
+        // The preset balance is what was paid for: the row shows the database's 100, not 200.
+        QCOMPARE(reg.cards().money(u"ye"), common::Money(100));
+        QCOMPARE(value("select ye from s_card where bh='PL1'"), QStringLiteral("100.00"));
     }
 
     // --- Deleting

@@ -3,21 +3,28 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "client/cards/tform_card_kl.h"
 #include "client/checkout/cardidentity.h"
 #include "client/checkout/customerdisplay.h"
 #include "client/checkout/pendinglines.h"
 #include "client/checkout/salecalc.h"
 #include "client/checkout/tform_xfjzh.h"
 #include "client/core/datamodule.h"
+#include "client/core/iccard.h"
+#include "client/core/localkeys.h"
+#include "client/core/localsettings.h"
 #include "client/core/mainwindow.h"
 #include "client/core/sysinfo.h"
 #include "client/core/windowregistry.h"
@@ -25,6 +32,7 @@
 #include "client/packages/tfrm_xzhskxm.h"
 #include "common/dialogs.h"
 #include "common/password.h"
+#include "common/scrambler.h"
 #include "tests/support/serverfixture.h"
 
 using namespace client;
@@ -296,6 +304,108 @@ private slots:
         } else if (number != QLatin1String("NOPE") && !number.contains(QLatin1Char('\''))) {
             QCOMPARE(card->text(), QString());  // a refused card is cleared
         }
+    }
+
+    void holderVerification_data()
+    {
+        QTest::addColumn<QString>("password");  // the card's
+        QTest::addColumn<QString>("typed");     // "-": the window must not open
+        QTest::addColumn<bool>("identified");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("card without password") << ""
+                                               << "-" << true << "";
+        QTest::newRow("right password") << "123"
+                                        << " 123 " << true << "";
+        QTest::newRow("wrong password, then cancelled") << "123"
+                                                        << "321" << false << "密码不对!";
+    }
+    void holderVerification()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, typed);
+        QFETCH(bool, identified);
+        QFETCH(QString, message);
+        sql("update s_system_param set paramvalue='1' where sn=18");
+        sql(QStringLiteral("update s_card set mm='%1' where bh='C1'")
+                .arg(password.isEmpty() ? QString() : common::PasswordDigest(password)));
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QString asked = QStringLiteral("-");
+        window.setModalRunner([&](QDialog& dialog) {
+            auto* check = qobject_cast<TForm_card_kl*>(&dialog);
+            if (!check) return int(QDialog::Rejected);
+            asked = check->passwordField()->echoMode() == QLineEdit::Password ? typed : QStringLiteral("shown");
+            check->passwordField()->setText(typed);
+            common::Guarded([&] { check->confirm(); });
+            return check->result();  // a refused password leaves the window open: the operator cancels
+        });
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        common::Guarded([&] { window.identifyNumber(QStringLiteral("C1"), true); });
+        sql("update s_card set mm='' where bh='C1'");
+        QCOMPARE(asked, typed);
+        QCOMPARE(window.card().identified(), identified);
+        QCOMPARE(window.verified(), identified);
+        if (!identified) QCOMPARE(window.field(QStringLiteral("cardbh_Edit"))->text(), QString());
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+
+    void cancelFingerprintCheck_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user without the right") << "admin"
+                                                << ""
+                                                << "你无权取消指纹验证";
+        QTest::newRow("wrong password") << "p1"
+                                        << "x"
+                                        << "密码不对！";
+        QTest::newRow("allowed") << "p1"
+                                 << "pw"
+                                 << "";
+    }
+    void cancelFingerprintCheck()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        sql("insert into s_czy_qx (bh, mch) values ('p1', '取消指纹验证')");
+        common::DialogRecorder rec;
+        TForm_xfjzh window;
+        QVERIFY(common::Guarded([&] { window.load(); }));
+        auto* box = window.findChild<QCheckBox*>(QStringLiteral("zw_CheckBox"));
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("zw_Panel"));
+        box->setChecked(true);
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(window.field(QStringLiteral("zwkl_Edit"))->echoMode(), QLineEdit::Password);
+        window.field(QStringLiteral("zwyh_Edit"))->setText(user);
+        window.field(QStringLiteral("zwkl_Edit"))->setText(password);
+        window.findChild<QPushButton*>(QStringLiteral("zw_Button"))->click();
+        sql("delete from s_czy_qx where bh='p1'");
+        QCOMPARE(rec.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(box->isChecked(), !message.isEmpty());
+        QCOMPARE(panel->isHidden(), message.isEmpty());
+    }
+
+    void icCardReadWithF7()
+    {
+        const QString file = m_settings.filePath(QStringLiteral("card.ini"));
+        WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), file);
+        SimulatedIcCard::insertBlankCard(file, QStringLiteral("A1B2C3"));
+        SetIcReader(nullptr);
+        common::DialogRecorder rec;
+        sql(QStringLiteral("insert into s_system_param (sn, paramvalue) values (1, '%1')")
+                .arg(common::ScrambleString(QStringLiteral("A1B2C3"), common::kCardPasswordKey)));
+        QVERIFY(common::Guarded([] { WriteIcCard(QStringLiteral("C1"), QStringLiteral("100")); }));
+        for (const bool management : {true, false}) {
+            if (!management) sql("delete from s_system_param where sn=1");
+            TForm_xfjzh window;
+            QVERIFY(common::Guarded([&] { window.load(); }));
+            QTest::keyClick(window.field(QStringLiteral("cardbh_Edit")), Qt::Key_F7);
+            // Without IC card management F7 does nothing.
+            QCOMPARE(window.card().bh, management ? QStringLiteral("C1") : QString());
+        }
+        QVERIFY(rec.texts().isEmpty());
     }
 
     void editingTheCardFieldForgetsTheCard()
@@ -610,14 +720,27 @@ private slots:
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         QVERIFY(master >= 0);
         QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-        CustomerDisplay display(QString::fromLocal8Bit(ptsname(master)));
+        const QByteArray slavePath(ptsname(master));
+        // Held open so that the line stays up between the display's own opens and closes.
+        const int slave = ::open(slavePath.constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(slave >= 0);
+        CustomerDisplay display(QString::fromLocal8Bit(slavePath));
         QVERIFY(display.initialise());
         QVERIFY(display.lamp('2'));
         QVERIFY(display.amount(QStringLiteral("12.30")));
-        QByteArray got(64, '\0');
-        const auto n = ::read(master, got.data(), got.size());
+        // The line passes the bytes on in its own time: collect them until all are there.
+        const QByteArray expected("\x1bs2\x1bQA12.30\r");
+        QByteArray got;
+        for (int waits = 0; got.size() < expected.size() && waits < 50; ++waits) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[64];
+            const auto n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, int(n));
+        }
+        ::close(slave);
         ::close(master);
-        QCOMPARE(got.left(int(n)), QByteArray("\x1bs2\x1bQA12.30\r"));
+        QCOMPARE(got, expected);
         QCOMPARE(CustomerDisplay(QStringLiteral("/nonexistent/tty")).initialise(), false);
     }
 
@@ -626,7 +749,7 @@ private slots:
     void pageDownInTheMainWindowOpensTheCheckout()
     {
         common::DialogRecorder rec;
-        RegisterWindow(QStringLiteral("消费结帐"), CreateCheckoutWindow);
+        QVERIFY(HasWindow(QStringLiteral("消费结帐")));  // registered by the module
         auto connection = m_server.connect();
         Tfrom_DM dm(connection.get());
         QString opened;

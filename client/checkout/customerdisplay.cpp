@@ -1,13 +1,24 @@
 #include "client/checkout/customerdisplay.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPort>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace client {
+
+namespace {
+
+// How long a write may wait for the line to take the bytes: a display that is off must not hold
+// the sale.
+constexpr int kWriteWaitMs = 500;
+
+// 2400 baud, 8 data bits, no parity, 1 stop bit.
+bool ConfigureLine(QSerialPort& serial)
+{
+    return serial.setBaudRate(QSerialPort::Baud2400) && serial.setDataBits(QSerialPort::Data8) &&
+           serial.setParity(QSerialPort::NoParity) && serial.setStopBits(QSerialPort::OneStop);
+}
+
+}  // namespace
 
 CustomerDisplay::CustomerDisplay(QString port) : m_port(port.trimmed()) {}
 
@@ -25,8 +36,7 @@ bool CustomerDisplay::initialise()
     QSerialPort serial(DeviceFor(m_port));
     if (!serial.open(QIODevice::ReadWrite)) return false;
     serial.setReadBufferSize(4096);
-    const bool ok = serial.setBaudRate(QSerialPort::Baud2400) && serial.setDataBits(QSerialPort::Data8) &&
-                    serial.setParity(QSerialPort::NoParity) && serial.setStopBits(QSerialPort::OneStop);
+    const bool ok = ConfigureLine(serial);
     serial.close();
     return ok;
 }
@@ -54,12 +64,11 @@ bool CustomerDisplay::amount(const QString& text)
 bool CustomerDisplay::write(const QByteArray& bytes)
 {
     if (m_port.isEmpty()) return true;
-    // Opened without waiting for the line's carrier: a display that is off must not hold the sale.
-    const QByteArray path = QFile::encodeName(DeviceFor(m_port));
-    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
+    // The port opens without waiting for the line's carrier.
+    QSerialPort serial(DeviceFor(m_port));
+    if (!serial.open(QIODevice::WriteOnly) || !ConfigureLine(serial)) return false;
+    const bool ok = serial.write(bytes) == bytes.size() && serial.waitForBytesWritten(kWriteWaitMs);
+    serial.close();
     return ok;
 }
 

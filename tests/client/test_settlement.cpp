@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -45,30 +46,49 @@ int AnswerChoices(QDialog& dialog)
     return choice->result();
 }
 
-// The master side of a pseudo-terminal standing in for the customer display's serial line.
+// A pseudo-terminal standing in for the customer display's serial line; the test holds its slave
+// side open so that the line stays up between the display's own opens and closes.
 struct Pty {
     int master = -1;
+    int slave = -1;
     Pty()
     {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) {
-            ::close(master);
-            master = -1;
-        }
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
     }
     ~Pty()
     {
+        if (slave >= 0) ::close(slave);
         if (master >= 0) ::close(master);
     }
-    QString slave() const { return QString::fromLocal8Bit(ptsname(master)); }
-    QByteArray drain()
+    bool ok() const { return master >= 0 && slave >= 0; }
+    QString slavePath() const { return QString::fromLocal8Bit(ptsname(master)); }
+    // What the line passed on so far; it passes bytes on in its own time, so this reads until
+    // `expected` is among them or the line stays quiet.
+    QByteArray collect(const QByteArray& expected = {})
     {
-        QByteArray all;
-        char buffer[256];
-        ssize_t n;
-        while ((n = ::read(master, buffer, sizeof buffer)) > 0) all.append(buffer, int(n));
-        return all;
+        for (int quiet = 0; quiet < 20 && (expected.isEmpty() || !m_got.contains(expected));) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, expected.isEmpty() ? 0 : 100) <= 0) {
+                ++quiet;
+                if (expected.isEmpty()) break;
+                continue;
+            }
+            char buffer[256];
+            const auto n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) m_got.append(buffer, int(n));
+        }
+        return m_got;
     }
+    void clear()
+    {
+        collect();
+        m_got.clear();
+    }
+
+private:
+    QByteArray m_got;
 };
 
 }  // namespace
@@ -288,8 +308,8 @@ private slots:
         sql("update s_system_param set paramvalue='3' where sn=11");
         WriteLocal(QString::fromLatin1(localkeys::kJzhdy), QStringLiteral("1"));
         Pty display;
-        QVERIFY(display.master >= 0);
-        m_devices = {true, m_dir.filePath(QStringLiteral("lp0")), display.slave()};
+        QVERIFY(display.ok());
+        m_devices = {true, m_dir.filePath(QStringLiteral("lp0")), display.slavePath()};
         QFile::remove(m_devices.drawerDevice);
         common::DialogRecorder rec;
         auto window = counter(QStringLiteral("C1"), {QStringLiteral("G50"), QStringLiteral("GC")});
@@ -298,12 +318,13 @@ private slots:
         window->box(QStringLiteral("dyyl_CheckBox"))->setChecked(preview);
         window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("20"));
         window->field(QStringLiteral("xj_Edit"))->setText(QStringLiteral("40"));
-        display.drain();
+        display.clear();
         QVERIFY(common::Guarded([&] { window->checkout(); }));
         QVERIFY(rec.texts().isEmpty());
         const QString dh = window->lastDocument();
         // The display shows the change under lamp 4; the drawer got its pulse.
-        QVERIFY(display.drain().contains(QByteArray("\x1bs4\x1bQA10.00\r")));
+        const QByteArray change("\x1bs4\x1bQA10.00\r");
+        QVERIFY(display.collect(change).contains(change));
         QFile drawer(m_devices.drawerDevice);
         QVERIFY(drawer.open(QIODevice::ReadOnly));
         QCOMPARE(drawer.readAll(), QByteArray("\x1b\x70\x00\x3c\xe1", 5));

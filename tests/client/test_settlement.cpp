@@ -20,6 +20,7 @@
 #include "client/core/iccard.h"
 #include "client/core/localkeys.h"
 #include "client/core/localsettings.h"
+#include "client/core/lookupwindow.h"
 #include "client/core/mainwindow.h"
 #include "client/core/printmodule.h"
 #include "client/core/sysinfo.h"
@@ -135,6 +136,80 @@ private slots:
         m_devices = {};
     }
 
+    // --- The checks of checkout, without the server
+
+    void checksInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("receivable");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("wallet");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("countsShort");
+        QTest::addColumn<QString>("message");
+        // The card holds 100 of stored value and 20 in its wallet.
+        QTest::newRow("fits") << "100"
+                              << "20"
+                              << "60"
+                              << "20" << true << false << "";
+        QTest::newRow("stored value beyond the balance comes first")
+            << "200"
+            << "0"
+            << "150"
+            << "50" << true << true << QString::fromUtf8(kStoredValueShort);
+        QTest::newRow("stored value alone beyond the receivable")
+            << "50"
+            << "0"
+            << "60"
+            << "0" << true << false << QString::fromUtf8(kStoredBeyondReceivable);
+        QTest::newRow("wallet short before counts short") << "100"
+                                                          << "70"
+                                                          << "0"
+                                                          << "30" << true << true << QString::fromUtf8(kWalletShort);
+        QTest::newRow("counts short") << "100"
+                                      << "80"
+                                      << "0"
+                                      << "20" << true << true << QString::fromUtf8(kCountsShort);
+        QTest::newRow("walk-in: no wallet or counts to check") << "100"
+                                                               << "100"
+                                                               << "0"
+                                                               << "0" << false << true << "";
+        QTest::newRow("payment short") << "100"
+                                       << "50"
+                                       << "0"
+                                       << "20" << true << false << QString::fromUtf8(kPaymentWrong);
+    }
+    void checksInTheirOrder()
+    {
+        QFETCH(QString, receivable);
+        QFETCH(QString, cash);
+        QFETCH(QString, stored);
+        QFETCH(QString, wallet);
+        QFETCH(bool, card);
+        QFETCH(bool, countsShort);
+        QFETCH(QString, message);
+        SettlementInput in;
+        in.pay.receivable = *common::Money::parse(receivable);
+        in.pay.cash = *common::Money::parse(cash);
+        in.pay.storedValue = *common::Money::parse(stored);
+        in.pay.wallet = *common::Money::parse(wallet);
+        in.change = ComputeChange(in.pay);
+        in.storedEntered = true;
+        in.card = card;
+        in.balance = 100;
+        in.walletBalance = 20;
+        int asked = 0;
+        const SettlementRefusal refusal = CheckSettlement(in, [&] {
+            ++asked;
+            return countsShort;
+        });
+        QCOMPARE(refusal.message, message);
+        QCOMPARE(refusal.focus == SettlementFocus::StoredValue, message.startsWith(QStringLiteral("储值卡")));
+        QVERIFY(card || asked == 0);  // the reserved counts are read only for a card
+    }
+
+    // --- At the counter
+
     void paymentSplits_data()
     {
         QTest::addColumn<QString>("goods");
@@ -142,56 +217,67 @@ private slots:
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("unionPay");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("message");  // empty: posted
-        QTest::addColumn<QString>("balance");  // the card's stored value afterwards
+        QTest::addColumn<QString>("message");    // empty: posted
+        QTest::addColumn<QString>("balance");    // the card's stored value afterwards
+        QTest::addColumn<QString>("meanwhile");  // done on the server before checkout
         QTest::newRow("stored value pays it all") << "G100"
                                                   << "100"
                                                   << "0"
                                                   << "0"
                                                   << "0.00"
                                                   << ""
-                                                  << "0.00";
+                                                  << "0.00" << QString();
         QTest::newRow("stored value and cash, change from the cash") << "G100"
                                                                      << "60"
                                                                      << "50"
                                                                      << "0"
                                                                      << "10.00"
                                                                      << ""
-                                                                     << "40.00";
-        QTest::newRow("UnionPay beyond the receivable") << "G100"
-                                                        << "0"
-                                                        << "0"
-                                                        << "120"
-                                                        << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
+                                                                     << "40.00" << QString();
+        QTest::newRow("UnionPay beyond the receivable")
+            << "G100"
+            << "0"
+            << "0"
+            << "120"
+            << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00" << QString();
         QTest::newRow("cash short") << "G100"
                                     << "0"
                                     << "80"
                                     << "0"
-                                    << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
+                                    << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00" << QString();
         QTest::newRow("negative cash") << "G100"
                                        << "0"
                                        << "-10"
                                        << "110"
-                                       << "-10.00" << QString::fromUtf8(kPaymentWrong) << "100.00";
-        QTest::newRow("stored value beyond the balance") << "G100,G50"
-                                                         << "150"
-                                                         << "0"
-                                                         << "0"
-                                                         << "0.00" << QString::fromUtf8(kStoredValueShort) << "100.00";
+                                       << "-10.00" << QString::fromUtf8(kPaymentWrong) << "100.00" << QString();
+        QTest::newRow("stored value beyond the balance")
+            << "G100,G50"
+            << "150"
+            << "0"
+            << "0"
+            << "0.00" << QString::fromUtf8(kStoredValueShort) << "100.00" << QString();
         QTest::newRow("stored value alone beyond the receivable")
             << "G50"
             << "60"
             << "0"
             << "0"
-            << "-10.00" << QString::fromUtf8(kStoredBeyondReceivable) << "100.00";
+            << "-10.00" << QString::fromUtf8(kStoredBeyondReceivable) << "100.00" << QString();
         QTest::newRow("only limited-count lines, nothing to pay") << "GC"
                                                                   << "0"
                                                                   << "0"
                                                                   << "0"
                                                                   << "0.00"
                                                                   << ""
-                                                                  << "100.00";
+                                                                  << "100.00" << QString();
+        QTest::newRow("card stopped at another counter meanwhile")
+            << "G100"
+            << "100"
+            << "0"
+            << "0"
+            << "0.00" << QString::fromUtf8(kPostingFailed) << "100.00"
+            << "update s_card set state='停用' where bh='C1'";
     }
+
     void paymentSplits()
     {
         QFETCH(QString, goods);
@@ -201,9 +287,11 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, message);
         QFETCH(QString, balance);
+        QFETCH(QString, meanwhile);
         common::DialogRecorder rec;
         auto window = counter(QStringLiteral("C1"), goods.split(QLatin1Char(',')));
         QVERIFY(window);
+        if (!meanwhile.isEmpty()) sql(meanwhile);
         window->field(QStringLiteral("chzh_Edit"))->setText(stored);
         window->field(QStringLiteral("xj_Edit"))->setText(cash);
         window->field(QStringLiteral("yinlian_Edit"))->setText(unionPay);
@@ -224,6 +312,58 @@ private slots:
             QVERIFY(window->card().identified());
         }
         if (goods == QStringLiteral("GC")) QCOMPARE(value("select sl from t_spxc where bh='C1'"), QStringLiteral("4"));
+    }
+
+    void keysAndFields()
+    {
+        common::DialogRecorder rec;
+        auto window = counter(QStringLiteral("C1"), {QStringLiteral("G50")});
+        QVERIFY(window);
+        window->setModalRunner([](QDialog& dialog) {
+            auto* lookup = qobject_cast<TForm_help*>(&dialog);
+            if (!lookup) return int(QDialog::Rejected);
+            lookup->load();
+            return lookup->rows().locate(QStringLiteral("bh"), QStringLiteral("C5")) ? int(QDialog::Accepted)
+                                                                                     : int(QDialog::Rejected);
+        });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const auto key = [&](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        const auto focused = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        QLineEdit* cash = window->field(QStringLiteral("xj_Edit"));
+        // F9 goes to the cash, which takes no "-".
+        key(Qt::Key_F9);
+        QCOMPARE(focused(), QStringLiteral("xj_Edit"));
+        cash->clear();
+        QTest::keyClicks(cash, QStringLiteral("-5-0"));
+        QCOMPARE(cash->text(), QStringLiteral("50"));
+        // An empty payment field left becomes "0".
+        window->field(QStringLiteral("yinlian_Edit"))->clear();
+        key(Qt::Key_F10);
+        key(Qt::Key_F12);
+        QCOMPARE(focused(), QStringLiteral("yhq_Edit"));
+        QCOMPARE(window->field(QStringLiteral("yinlian_Edit"))->text(), QStringLiteral("0"));
+        // Stored value beyond the card's balance is refused as the field is left; it keeps the focus.
+        key(Qt::Key_F11);
+        window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("150"));
+        key(Qt::Key_F9);
+        QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(kStoredValueShort)});
+        QCOMPARE(focused(), QStringLiteral("chzh_Edit"));
+        window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("0"));
+        // F4 opens the signed-bill panel at the user code; F5 takes the introducer from the lookup.
+        key(Qt::Key_F4);
+        QVERIFY(window->signedBillPanel()->isVisible());
+        QCOMPARE(focused(), QStringLiteral("qdyh_Edit"));
+        key(Qt::Key_F5);
+        QCOMPARE(window->field(QStringLiteral("jsr_ButtonEdit"))->text(), QStringLiteral("C5-张三"));
+        // PageDown checks out; the document keeps the introducer.
+        key(Qt::Key_PageDown);
+        QCOMPARE(rec.texts().size(), 1);
+        QCOMPARE(value("select jsr from t_sale_hz"), QStringLiteral("C5"));
+        QCOMPARE(focused(), QStringLiteral("cardbh_Edit"));
     }
 
     void dailyLimit_data()

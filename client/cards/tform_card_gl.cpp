@@ -163,6 +163,9 @@ TForm_card_gl::TForm_card_gl(QWidget* parent) : QDialog(parent), m_listSql(QStri
     // A new list or a new order shows the columns as the grid builds them: the saved layout
     // goes over them again.
     connect(&m_rows, &common::DataSet::dataChanged, this, [this] { applyLayout(); });
+    // The count follows the list while an editor issues cards into it.
+    connect(&m_rows, &common::DataSet::rowInserted, this, [this] { updateCount(); });
+    connect(&m_rows, &common::DataSet::rowRemoved, this, [this] { updateCount(); });
     connect(m_grid, &DataGrid::activated, this, common::Guard([this] {
                 if (button(kEdit)->isEnabled()) editCard();
             }));

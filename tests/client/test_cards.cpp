@@ -2,6 +2,8 @@
 // simulated IC card in a file.
 #include <QtTest>
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -327,6 +329,8 @@ private slots:
             QCOMPARE(edit(editor.form(), "maxje_Edit")->text(), QStringLiteral("0"));
             QVERIFY(editor.rechargeButton()->isEnabled());
             QVERIFY(editor.countPackageButton()->isEnabled());
+            // The register's count follows while the editor stays open.
+            QCOMPARE(reg.findChild<QLabel*>(QStringLiteral("sl_Label"))->text(), QStringLiteral("会员卡数量：2"));
         }
         QCOMPARE(
             value("select bh||'|'||xxbh||'|'||mch||'|'||state||'|'||type||'|'||cardzjm||'|'||hyzjm||'|'||gsbh||'|'||"

@@ -17,6 +17,7 @@
 #include "client/core/iccard.h"
 #include "client/core/inputhelpers.h"
 #include "client/core/lookupwindow.h"
+#include "client/core/okcanceldialog.h"
 #include "client/core/permissions.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sqlvalues.h"
@@ -509,13 +510,8 @@ void TForm_card_edit::buyTimePackage()
 
 void TForm_card_edit::keyPressEvent(QKeyEvent* event)
 {
+    if (PressSaveCancelKey(event, m_saveButton, m_cancelButton)) return;
     switch (event->key()) {
-        case Qt::Key_F2:
-            m_saveButton->click();
-            return;
-        case Qt::Key_Escape:
-            m_cancelButton->click();
-            return;
         case Qt::Key_F7:
             common::Guarded([this] { readCardNumber(); });
             return;

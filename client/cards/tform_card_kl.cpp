@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "client/core/okcanceldialog.h"
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
@@ -51,23 +52,16 @@ TForm_card_kl::TForm_card_kl(const QString& cardNumber, QWidget* parent) : QDial
     m_password->setObjectName(QStringLiteral("mm_Edit"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->installEventFilter(common::QuoteRefusal::instance());
-    m_ok = new QPushButton(QStringLiteral("确定(F2)"), this);
-    m_ok->setObjectName(QStringLiteral("save_Button"));
-    m_cancel = new QPushButton(QStringLiteral("取消(Esc)"), this);
-    m_cancel->setObjectName(QStringLiteral("cl_Button"));
-    m_ok->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
+    const SaveCancelButtons buttons = MakeSaveCancelButtons(this);
+    m_ok = buttons.save;
+    m_cancel = buttons.cancel;
 
     auto* field = new QHBoxLayout;
     field->addWidget(label);
     field->addWidget(m_password, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(m_ok, &QPushButton::clicked, this, common::Guard([this] { confirm(); }));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -95,15 +89,7 @@ void TForm_card_kl::confirm()
 
 void TForm_card_kl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        m_ok->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_cancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PressSaveCancelKey(event, m_ok, m_cancel)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace client

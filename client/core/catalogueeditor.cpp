@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "client/core/okcanceldialog.h"
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
@@ -44,7 +45,8 @@ void CatalogueEditor::open(common::DataSet* list, const EditContext& context)
         FillFormFromRow(*list, m_form, m_setup.profile);
         afterFill();
         // A referenced record keeps its key: only the other fields can change.
-        if (QLineEdit* code = codeField(); code && list->fieldIndex(u"used") >= 0) code->setEnabled(!list->value(u"used").toBool());
+        if (QLineEdit* code = codeField(); code && list->fieldIndex(u"used") >= 0)
+            code->setEnabled(!list->value(u"used").toBool());
     } else {
         resetDefaults();
     }
@@ -79,7 +81,8 @@ void CatalogueEditor::save()
     if (m_context.mode == 1)
         InsertFromForm(m_setup.table, m_form, m_setup.profile);
     else
-        UpdateFromForm(m_setup.table, m_form, m_setup.codeColumn + QLatin1Char('=') + common::QuoteSql(m_context.previousCode),
+        UpdateFromForm(m_setup.table, m_form,
+                       m_setup.codeColumn + QLatin1Char('=') + common::QuoteSql(m_context.previousCode),
                        m_setup.profile);
     if (m_list) PostFormToRow(*m_list, m_form, m_context.mode, m_setup.profile);
     afterWrite();
@@ -94,15 +97,7 @@ void CatalogueEditor::save()
 
 void CatalogueEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        m_save->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_cancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PressSaveCancelKey(event, m_save, m_cancel)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace client

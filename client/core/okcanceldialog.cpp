@@ -8,38 +8,53 @@
 
 namespace client {
 
+SaveCancelButtons MakeSaveCancelButtons(QWidget* parent, const QString& saveCaption, const QString& saveName)
+{
+    auto* save = new QPushButton(saveCaption, parent);
+    save->setObjectName(saveName);
+    save->setAutoDefault(false);
+    auto* cancel = new QPushButton(QStringLiteral("取消(Esc)"), parent);
+    cancel->setObjectName(QStringLiteral("cl_Button"));
+    cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(save);
+    row->addWidget(cancel);
+    return {save, cancel, row};
+}
+
+bool PressSaveCancelKey(const QKeyEvent* event, QPushButton* save, QPushButton* cancel)
+{
+    if (event->key() == Qt::Key_F2) {
+        save->click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        cancel->click();
+        return true;
+    }
+    return false;
+}
+
 OkCancelDialog::OkCancelDialog(QWidget* parent) : QDialog(parent)
 {
-    m_ok = new QPushButton(QStringLiteral("确定(F2)"), this);
-    m_ok->setObjectName(QStringLiteral("ok_Button"));
-    m_cancel = new QPushButton(QStringLiteral("取消(Esc)"), this);
-    m_cancel->setObjectName(QStringLiteral("cl_Button"));
-    m_ok->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
+    const SaveCancelButtons buttons =
+        MakeSaveCancelButtons(this, QStringLiteral("确定(F2)"), QStringLiteral("ok_Button"));
+    m_ok = buttons.save;
+    m_cancel = buttons.cancel;
+    m_row = buttons.row;
     connect(m_ok, &QPushButton::clicked, this, common::Guard([this] { save(); }));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QHBoxLayout* OkCancelDialog::buttonRow()
 {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    return row;
+    return m_row;
 }
 
 void OkCancelDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        m_ok->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_cancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PressSaveCancelKey(event, m_ok, m_cancel)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace client

@@ -14,6 +14,7 @@
 
 #include "client/core/bindwidgets.h"
 #include "client/core/inputhelpers.h"
+#include "client/core/okcanceldialog.h"
 #include "client/core/params.h"
 #include "client/core/pinyin.h"
 #include "client/core/remotecommands.h"
@@ -267,13 +268,8 @@ bool TForm_ren::eventFilter(QObject* watched, QEvent* event)
 
 void TForm_ren::keyPressEvent(QKeyEvent* event)
 {
+    if (PressSaveCancelKey(event, m_save, m_cancel)) return;
     switch (event->key()) {
-        case Qt::Key_F2:
-            m_save->click();
-            return;
-        case Qt::Key_Escape:
-            m_cancel->click();
-            return;
         case Qt::Key_F11:
             m_operator->toggle();
             return;

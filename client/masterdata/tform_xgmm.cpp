@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/inputhelpers.h"
+#include "client/core/okcanceldialog.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/staffrules.h"
@@ -63,15 +64,7 @@ void TForm_xgmm::save()
 
 void TForm_xgmm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        m_ok->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_cancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PressSaveCancelKey(event, m_ok, m_cancel)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace client

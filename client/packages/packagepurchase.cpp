@@ -21,6 +21,7 @@
 #include "client/core/formbinding.h"
 #include "client/core/inputhelpers.h"
 #include "client/core/lookupwindow.h"
+#include "client/core/okcanceldialog.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "common/datasetmodel.h"
@@ -169,16 +170,9 @@ PackagePurchase::PackagePurchase(const PackagePurchaseSetup& setup, const Packag
     }
     m_tabs->setCurrentIndex(0);
 
-    m_save = new QPushButton(QStringLiteral("确定(F2)"), this);
-    m_save->setObjectName(QStringLiteral("save_Button"));
-    m_save->setAutoDefault(false);
-    m_cancel = new QPushButton(QStringLiteral("取消(Esc)"), this);
-    m_cancel->setObjectName(QStringLiteral("cl_Button"));
-    m_cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
+    const SaveCancelButtons buttons = MakeSaveCancelButtons(this);
+    m_save = buttons.save;
+    m_cancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 8);
@@ -187,7 +181,7 @@ PackagePurchase::PackagePurchase(const PackagePurchaseSetup& setup, const Packag
     body->setContentsMargins(8, 4, 8, 0);
     body->addWidget(m_form);
     body->addWidget(m_tabs, 1);
-    body->addLayout(buttons);
+    body->addLayout(buttons.row);
     layout->addLayout(body, 1);
     resize(560, 460);
 

@@ -14,6 +14,7 @@
 
 #include "client/core/captionbar.h"
 #include "client/core/inputhelpers.h"
+#include "client/core/okcanceldialog.h"
 #include "client/core/params.h"
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
@@ -89,16 +90,9 @@ TForm_spxs_xzh::TForm_spxs_xzh(const PaymentKindInput& input, QWidget* parent)
     groups->addWidget(held, 1);
     groups->addWidget(choice);
 
-    m_save = new QPushButton(QStringLiteral("保存(PgDn)"), this);
-    m_save->setObjectName(QStringLiteral("save_Button"));
-    m_save->setAutoDefault(false);
-    m_cancel = new QPushButton(QStringLiteral("取消(Esc)"), this);
-    m_cancel->setObjectName(QStringLiteral("cl_Button"));
-    m_cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_cancel);
+    const SaveCancelButtons buttons = MakeSaveCancelButtons(this, QStringLiteral("保存(PgDn)"));
+    m_save = buttons.save;
+    m_cancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 8);
@@ -107,7 +101,7 @@ TForm_spxs_xzh::TForm_spxs_xzh(const PaymentKindInput& input, QWidget* parent)
     body->setContentsMargins(8, 4, 8, 0);
     body->addLayout(fields);
     body->addLayout(groups);
-    body->addLayout(buttons);
+    body->addLayout(buttons.row);
     layout->addLayout(body, 1);
 
     connect(m_quantityEdit, &QLineEdit::textChanged, this, &TForm_spxs_xzh::quantityChanged);

@@ -58,6 +58,11 @@ QString p_sale_tmp_add(Database& db, const ExecCall& call)
     if (czy.isEmpty() || goods.isEmpty()) throw ProcedureRefused("operator and goods expected");
     if (flag < 0 || flag > 3) throw ProcedureRefused("line kind 0-3 expected");
     if (flag == 1) {
+        // A limited-count line takes whole uses: a negative or fractional quantity would make the
+        // reservation negative or spend part of a use.
+        const auto uses = common::Money::parse(sl);
+        if (!uses || *uses <= common::Money() || uses->truncated(0) != *uses)
+            throw ProcedureRefused("计次卡消费数量必须是正整数");
         // A limited-count line spends a package of the card: the package must exist.
         if (card.isEmpty() || !PackageTableExists(db)) throw ProcedureRefused("no package");
         if (db.scalar(QStringLiteral("SELECT count(*) FROM t_spxc WHERE bh = ?1 AND spbh = ?2"), {card, goods})

@@ -28,6 +28,7 @@ const QList<CatalogueEntry>& DatabaseObjects()
         {QStringLiteral("p_sale_tmp_del"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
         {QStringLiteral("p_sale_tmp_void"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
         {QStringLiteral("p_sale_tmp_reserve"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
+        {QStringLiteral("p_ledger_audit"), K::Procedure, QStringLiteral("built: ledgeraudit.cpp")},
         {QStringLiteral("p_xfhz"), K::Procedure, QStringLiteral("member and sales reports")},
         {QStringLiteral("p_xjhzb"), K::Procedure, QStringLiteral("member and sales reports")},
         {QStringLiteral("p_sp_khlx_hz"), K::Procedure, QStringLiteral("member and sales reports")},

@@ -16,7 +16,9 @@ const Money kRechargeLimit = Money(100000);
 
 // An amount typed into a field that takes no negative values. Nothing for an empty text;
 // `negative` for a minus anywhere or a negative number, `bad` for the rest that is no number.
-enum class AmountProblem { None, Empty, Negative, NotANumber };
+// An amount is whole cents and within the typed bound: the database stores exactly what the
+// operator confirmed, never a rounded neighbour.
+enum class AmountProblem { None, Empty, Negative, NotANumber, Decimals, TooLarge };
 
 AmountProblem parseAmount(const QString& text, Money* value)
 {
@@ -25,9 +27,13 @@ AmountProblem parseAmount(const QString& text, Money* value)
     if (t.contains(QLatin1Char('-'))) return AmountProblem::Negative;
     const auto parsed = Money::parse(t);
     if (!parsed) return AmountProblem::NotANumber;
-    *value = parsed->rounded(2);
+    if (!parsed->isWholeCents()) return AmountProblem::Decimals;
+    if (*parsed > common::kMaxTypedAmount) return AmountProblem::TooLarge;
+    *value = *parsed;
     return AmountProblem::None;
 }
+
+const QString kTooLarge = QStringLiteral("不能大于") + common::kMaxTypedAmount.toString(2);
 
 }  // namespace
 
@@ -79,6 +85,10 @@ std::optional<Refusal> CheckRecharge(const RechargeInput& input, RechargeAmounts
             return Refusal{QStringLiteral("充值金额不能为负"), amountField};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("充值金额必须输入数字"), amountField};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("充值金额最多两位小数"), amountField};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("充值金额不能大于10万"), amountField};
         case AmountProblem::None:
             break;
     }
@@ -90,6 +100,10 @@ std::optional<Refusal> CheckRecharge(const RechargeInput& input, RechargeAmounts
             return Refusal{QStringLiteral("折对金额不能为负"), convertedField};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("折对金额必须输入数字"), convertedField};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("折对金额最多两位小数"), convertedField};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("折对金额") + kTooLarge, convertedField};
         case AmountProblem::None:
             break;
     }
@@ -161,6 +175,10 @@ std::optional<Refusal> CheckWalletAmount(const QString& text, Money* amount)
             return Refusal{QStringLiteral("赠送金额不能为负"), field};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("赠送金额必须输入数字"), field};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("赠送金额最多两位小数"), field};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("赠送金额") + kTooLarge, field};
         case AmountProblem::None:
             break;
     }

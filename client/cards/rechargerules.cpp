@@ -194,21 +194,29 @@ QString WalletGiftSql(const QString& card, Money amount, const QString& branch, 
         .arg(QuoteSql(card), amount.toPlainString(), QuoteSql(branch), QuoteSql(operatorCode), QuoteSql(time));
 }
 
-QString WalletGoodsInsertSql(const QString& card, const QString& code, const QString& name, const QString& branch)
+QString WalletGoodsWhere(const WalletCounter& counter)
 {
-    return QStringLiteral("insert into t_dzqb_sp_tmp (bh,spbh,mch,gsbh) values (%1,%2,%3,%4)")
-        .arg(QuoteSql(card), QuoteSql(code), QuoteSql(name), QuoteSql(branch));
+    return QStringLiteral("bh=%1 and czy=%2").arg(QuoteSql(counter.card), QuoteSql(counter.czy));
 }
 
-QString WalletGoodsUpdateSql(const QString& card, const QString& oldCode, const QString& code, const QString& name)
+QString WalletGoodsInsertSql(const WalletCounter& counter, const QString& code, const QString& name,
+                             const QString& branch)
 {
-    return QStringLiteral("update t_dzqb_sp_tmp set spbh=%1,mch=%2 where bh=%3 and spbh=%4")
-        .arg(QuoteSql(code), QuoteSql(name), QuoteSql(card), QuoteSql(oldCode));
+    return QStringLiteral("insert into t_dzqb_sp_tmp (bh,spbh,mch,gsbh,czy) values (%1,%2,%3,%4,%5)")
+        .arg(QuoteSql(counter.card), QuoteSql(code), QuoteSql(name), QuoteSql(branch), QuoteSql(counter.czy));
 }
 
-QString WalletGoodsDeleteSql(const QString& card, const QString& code)
+QString WalletGoodsUpdateSql(const WalletCounter& counter, const QString& oldCode, const QString& code,
+                             const QString& name)
 {
-    return QStringLiteral("delete from t_dzqb_sp_tmp where bh=%1 and spbh=%2").arg(QuoteSql(card), QuoteSql(code));
+    return QStringLiteral("update t_dzqb_sp_tmp set spbh=%1,mch=%2 where %3 and spbh=%4")
+        .arg(QuoteSql(code), QuoteSql(name), WalletGoodsWhere(counter), QuoteSql(oldCode));
+}
+
+QString WalletGoodsDeleteSql(const WalletCounter& counter, const QString& code)
+{
+    return QStringLiteral("delete from t_dzqb_sp_tmp where %1 and spbh=%2")
+        .arg(WalletGoodsWhere(counter), QuoteSql(code));
 }
 
 }  // namespace client

@@ -19,6 +19,11 @@ WalletGoodsPage::WalletGoodsPage(QString card, QString branch, QString czy, QWid
     grid()->view()->installEventFilter(this);
 }
 
+WalletCounter WalletGoodsPage::counter() const
+{
+    return {m_card, m_czy};
+}
+
 QString WalletGoodsPage::listQuery() const
 {
     return QStringLiteral("select * from v_dzqb_sp where ") + WalletGoodsWhere(counter()) +

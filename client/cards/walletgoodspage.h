@@ -2,10 +2,11 @@
 
 #include <QString>
 
-#include "client/cards/rechargerules.h"
 #include "client/masterdata/grideditpage.h"
 
 namespace client {
+
+struct WalletCounter;
 
 // The goods of the wallet gift being prepared for one card at this counter (operator `czy`),
 // edited in a grid ("商品编号", "名称") and written to t_dzqb_sp_tmp row by row, keyed by card,
@@ -29,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    WalletCounter counter() const { return {m_card, m_czy}; }
+    WalletCounter counter() const;
 
     QString m_card;
     QString m_branch;

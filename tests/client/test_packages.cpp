@@ -493,7 +493,8 @@ private slots:
         const QString card = card100();
         // One usable count package, one run out; one current entitlement, one run out.
         exec(QStringLiteral(
-                 "insert into t_spxc (bh, spbh, sl, endrq) values ('%1', 'G1', 4, null), ('%1', 'G2', 4, '%2');"
+                 "insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq) values (1, '%1', 'G1', '游泳', 0, 4, "
+                 "0, '现金', null), (2, '%1', 'G2', '健身', 0, 4, 0, '现金', '%2');"
                  "insert into t_spxs (bh, spbh, je, fkfsh, endrq) values ('%1', 'G3', 80, '现金', '%3'), ('%1', 'G2', "
                  "80, '现金', '%2');"
                  "update s_system_param set paramvalue='%4' where sn=34;"
@@ -521,7 +522,7 @@ private slots:
     void swipeUsesNotAboveRemaining()
     {
         const QString card = card100();
-        exec(QStringLiteral("insert into t_spxc (bh, spbh, sl) values ('%1', 'G1', 4); update s_system_param set "
+        exec(QStringLiteral("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, '%1', 'G1', '游泳', 0, 4, 0, '现金'); update s_system_param set "
                             "paramvalue='1' where sn=34")
                  .arg(card));
         common::DialogRecorder rec;

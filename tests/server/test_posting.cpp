@@ -224,6 +224,8 @@ private slots:
         sql("update s_system_param set paramvalue='7' where sn=32");
         sql("update s_system_param set paramvalue='3' where sn=27");
         sql("insert into t_jjf (bh, jf) values ('C1', 97), ('C1', -97)");
+        sql("delete from t_sale_mx_tmp");
+        line("p1", 1, "G1", 0, "1", "33", "C1");
         QVERIFY(post(Overrides("xj=33 ysje=33")) != QStringLiteral("0"));
         QCOMPARE(rows("select jf, ljjf, type from s_card where bh='C1'"),
                  QStringList{QStringLiteral("3.30|100.30|银卡")});

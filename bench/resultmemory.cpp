@@ -68,9 +68,11 @@ int main(int argc, char** argv)
     }
     {
         auto admin = server.connect();
-        const QString fill = QStringLiteral(
-            "my@sql@% create table t_big (id integer primary key, a varchar(140), b varchar(140));"
-            " with recursive n(i) as (select 1 union all select i + 1 from n where i < ") + QString::number(rows) +
+        const QString fill =
+            QStringLiteral(
+                "my@sql@% create table t_big (id integer primary key, a varchar(140), b varchar(140));"
+                " with recursive n(i) as (select 1 union all select i + 1 from n where i < ") +
+            QString::number(rows) +
             QStringLiteral(") insert into t_big select i, printf('%0140d', i), printf('%0140d', i * 7) from n");
         if (!admin || !admin->execute(fill)) {
             out << "could not fill the table: " << (admin ? admin->lastError() : QString()) << Qt::endl;
@@ -110,7 +112,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const double resultMb = bytes / 1048576.0;
-    out << QStringLiteral("result: %1 rows, %2 MB in %3 s\n").arg(rows).arg(resultMb, 0, 'f', 1).arg(ms / 1000.0, 0, 'f', 1);
+    out << QStringLiteral("result: %1 rows, %2 MB in %3 s\n")
+               .arg(rows)
+               .arg(resultMb, 0, 'f', 1)
+               .arg(ms / 1000.0, 0, 'f', 1);
     out << QStringLiteral("server peak resident memory: %1 MB before the read, %2 MB after\n")
                .arg(before / 1024.0, 0, 'f', 1)
                .arg(peak / 1024.0, 0, 'f', 1);

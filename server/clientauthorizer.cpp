@@ -8,9 +8,9 @@ namespace server {
 namespace {
 
 // Pragmas that only read, whatever their argument: the column catalogue and checks.
-constexpr const char* kReadOnlyPragmas[] = {"table_info",  "table_xinfo", "index_list",        "index_info",
-                                           "index_xinfo", "foreign_key_list", "foreign_key_check", "integrity_check",
-                                           "quick_check"};
+constexpr const char* kReadOnlyPragmas[] = {"table_info",        "table_xinfo",     "index_list",
+                                            "index_info",        "index_xinfo",     "foreign_key_list",
+                                            "foreign_key_check", "integrity_check", "quick_check"};
 
 // Functions no client may call even where the configuration already disables them.
 constexpr const char* kRefusedFunctions[] = {"load_extension", "fts3_tokenizer"};
@@ -49,18 +49,24 @@ QString firstKeyword(const char* sql)
 int ClientAuthorizer::decide(ClientContext& context, int action, const char* a, const char* b, const char*, const char*)
 {
     switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH: return refuse(context, QStringLiteral("命令文本不能附加或分离数据库（ATTACH/DETACH）"));
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-        return refuse(context, QStringLiteral("命令文本不能控制事务（BEGIN/COMMIT/ROLLBACK/SAVEPOINT/RELEASE）：服务器为每个请求开启并结束事务"));
-    case SQLITE_PRAGMA:
-        if (isOneOf(a, kReadOnlyPragmas)) return SQLITE_OK;
-        return refuse(context, QStringLiteral("命令文本不能执行 PRAGMA %1").arg(QString::fromUtf8(a ? a : "")));
-    case SQLITE_FUNCTION:
-        if (isOneOf(b, kRefusedFunctions)) return refuse(context, QStringLiteral("命令文本不能调用函数 %1").arg(QString::fromUtf8(b)));
-        return SQLITE_OK;
-    default: return SQLITE_OK;
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return refuse(context, QStringLiteral("命令文本不能附加或分离数据库（ATTACH/DETACH）"));
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+            return refuse(
+                context,
+                QStringLiteral(
+                    "命令文本不能控制事务（BEGIN/COMMIT/ROLLBACK/SAVEPOINT/RELEASE）：服务器为每个请求开启并结束事务"));
+        case SQLITE_PRAGMA:
+            if (isOneOf(a, kReadOnlyPragmas)) return SQLITE_OK;
+            return refuse(context, QStringLiteral("命令文本不能执行 PRAGMA %1").arg(QString::fromUtf8(a ? a : "")));
+        case SQLITE_FUNCTION:
+            if (isOneOf(b, kRefusedFunctions))
+                return refuse(context, QStringLiteral("命令文本不能调用函数 %1").arg(QString::fromUtf8(b)));
+            return SQLITE_OK;
+        default:
+            return SQLITE_OK;
     }
 }
 
@@ -77,7 +83,8 @@ ClientAuthorizer::~ClientAuthorizer()
 
 QString ClientAuthorizer::checkStatement(sqlite3_stmt* st)
 {
-    if (firstKeyword(sqlite3_sql(st)) == QLatin1String("vacuum")) refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
+    if (firstKeyword(sqlite3_sql(st)) == QLatin1String("vacuum"))
+        refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
     return m_context->refusal;
 }
 

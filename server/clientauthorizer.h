@@ -31,7 +31,8 @@ public:
     QString checkStatement(sqlite3_stmt* st);
 
     // The decision for one action (the arguments of sqlite3_set_authorizer's callback).
-    static int decide(ClientContext& context, int action, const char* a, const char* b, const char* database, const char* inner);
+    static int decide(ClientContext& context, int action, const char* a, const char* b, const char* database,
+                      const char* inner);
 
 private:
     sqlite3* m_db;

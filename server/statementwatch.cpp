@@ -39,8 +39,10 @@ bool StatementWatch::shouldStop()
 {
     if (m_reason != Reason::None) return true;
     const auto now = Clock::now();
-    if (m_stopping && m_stopping->load(std::memory_order_relaxed)) m_reason = Reason::Stopping;
-    else if (now - m_start > std::chrono::seconds(m_limit)) m_reason = Reason::TimeLimit;
+    if (m_stopping && m_stopping->load(std::memory_order_relaxed))
+        m_reason = Reason::Stopping;
+    else if (now - m_start > std::chrono::seconds(m_limit))
+        m_reason = Reason::TimeLimit;
     else if (now - m_lastPoll > kPollEvery) {
         m_lastPoll = now;
         if (clientGone()) m_reason = Reason::ClientGone;
@@ -64,10 +66,14 @@ int StatementWatch::busy(void* self, int count)
 QString StatementWatch::message() const
 {
     switch (m_reason) {
-    case Reason::TimeLimit: return QStringLiteral("语句执行超过 %1 秒，已中止").arg(m_limit);
-    case Reason::ClientGone: return QStringLiteral("客户端已断开，语句已中止");
-    case Reason::Stopping: return QStringLiteral("服务器正在停止，语句已中止");
-    case Reason::None: break;
+        case Reason::TimeLimit:
+            return QStringLiteral("语句执行超过 %1 秒，已中止").arg(m_limit);
+        case Reason::ClientGone:
+            return QStringLiteral("客户端已断开，语句已中止");
+        case Reason::Stopping:
+            return QStringLiteral("服务器正在停止，语句已中止");
+        case Reason::None:
+            break;
     }
     return {};
 }

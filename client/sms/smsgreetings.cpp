@@ -44,9 +44,9 @@ QString GreetingCondition(const GreetingKind& kind, const QDate& target, const Q
 {
     QString where = QStringLiteral("length(sjtel)=11 and substr(sjtel,1,1)='1'");
     if (!branch.isEmpty()) where += QStringLiteral(" and gsbh=") + common::QuoteSql(branch);
-    const QString solar = QStringLiteral("(%1=0 and substr(%2,6,5)=%3)")
+    const QString solar = QStringLiteral("(%1=0 and substr(%2,-6)=%3)")
                               .arg(column(kind.flagColumn), column(kind.dateColumn),
-                                   common::QuoteSql(target.toString(QStringLiteral("MM-dd"))));
+                                   common::QuoteSql(target.toString(QStringLiteral("-MM-dd"))));
     const int code = LunarCode(target);
     if (code <= 0) return where + QStringLiteral(" and ") + solar;  // no lunar date, or a leap month
     const QString month = LunarMonthName(target);

@@ -14,9 +14,9 @@ CREATE TABLE t_dxfs (
 );
 CREATE INDEX ix_t_dxfs_pc ON t_dxfs (pc);
 
--- The day's greetings find their members by month and day: the solar "mm-dd" of the date, or
--- the stored lunar day and month names.
-CREATE INDEX ix_s_hy_ren_birth_md ON s_hy_ren (substr(birth, 6, 5));
-CREATE INDEX ix_s_hy_ren_jnrq_md ON s_hy_ren (substr(jnrq, 6, 5));
-CREATE INDEX ix_s_hy_ren_birth_lunar ON s_hy_ren (birthd, birthm);
-CREATE INDEX ix_s_hy_ren_jnrq_lunar ON s_hy_ren (jnrqd, jnrqm);
+-- The day's greetings find their members by the "-MM-dd" tail of the solar date, or by the
+-- stored lunar day name.
+CREATE INDEX ix_s_hy_ren_birth_dx ON s_hy_ren (substr(birth, -6));
+CREATE INDEX ix_s_hy_ren_jnrq_dx ON s_hy_ren (substr(jnrq, -6));
+CREATE INDEX ix_s_hy_ren_birthd_dx ON s_hy_ren (birthflag, birthd);
+CREATE INDEX ix_s_hy_ren_jnrqd_dx ON s_hy_ren (jnrqflag, jnrqd);

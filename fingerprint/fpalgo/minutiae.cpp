@@ -119,7 +119,7 @@ std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const Orient
     const int spur = std::max(6, int(std::lround(1.6f * ridgePeriod)));
     const int shortStep = std::max(4, int(std::lround(0.9f * ridgePeriod)));
     const int longStep = std::max(7, int(std::lround(1.7f * ridgePeriod)));
-    const float edgeMargin = 1.2f * ridgePeriod;
+    const float edgeMargin = 0.7f * ridgePeriod;
 
     struct Candidate {
         FoundMinutia m;

@@ -421,6 +421,31 @@ std::vector<std::uint8_t> MakeImpression(const Finger& finger, std::uint32_t see
     return RenderImpression(finger, r, rng, info);
 }
 
+std::vector<std::uint8_t> MakeImpressionUnder(const Finger& finger, std::uint32_t seed, const Conditions& k,
+                                              ImpressionInfo* info)
+{
+    std::mt19937 rng(seed * 2246822519u + 3266489917u);
+    Render r;
+    r.rotation = k.rotation;
+    r.shiftX = k.shiftX;
+    r.shiftY = k.shiftY;
+    r.elastic = k.elastic;
+    r.contactX = k.contactX;
+    r.contactY = k.contactY;
+    r.contactScale = std::sqrt(std::max(0.01, k.contactArea));
+    r.skin = k.skin;
+    r.noise = k.noise;
+    r.harsh = true;
+    r.blur = k.blur;
+    if (info) {
+        info->rotation = r.rotation;
+        info->contactArea = k.contactArea;
+        info->skin = r.skin;
+        info->blur = r.blur;
+    }
+    return RenderImpression(finger, r, rng, info);
+}
+
 std::vector<std::uint8_t> MasterImpression(const Finger& finger)
 {
     std::mt19937 rng(1);

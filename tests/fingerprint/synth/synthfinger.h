@@ -66,6 +66,21 @@ Finger MakeVariedFinger(std::uint32_t seed);
 std::vector<std::uint8_t> MakeImpression(const Finger& finger, std::uint32_t seed, const Distortion& distortion,
                                          ImpressionInfo* info = nullptr);
 
+// One impression taken under exactly these conditions (dry and wet skin as in the varied
+// conditions); `seed` decides the warp, the skin's patches and the noise.
+struct Conditions {
+    double rotation = 0;  // degrees
+    double shiftX = 0, shiftY = 0;
+    double elastic = 3;
+    double contactX = 0, contactY = 0;  // contact centre off the window's centre, pixels
+    double contactArea = 1;             // share of the full contact ellipse
+    double skin = 0;                    // > 0 dry, < 0 wet
+    double noise = 8;
+    int blur = 0;
+};
+std::vector<std::uint8_t> MakeImpressionUnder(const Finger& finger, std::uint32_t seed, const Conditions& conditions,
+                                              ImpressionInfo* info = nullptr);
+
 // The master itself, centred, full contact, no warp and little noise.
 std::vector<std::uint8_t> MasterImpression(const Finger& finger);
 

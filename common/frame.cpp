@@ -30,6 +30,12 @@ FrameReader::Status FrameReader::next(QByteArray* body)
     return Status::Frame;
 }
 
+qint64 FrameReader::announcedBytes() const
+{
+    if (m_buffer.size() < 4) return 0;
+    return 4 + qint64(qFromBigEndian<quint32>(m_buffer.constData()));
+}
+
 std::optional<QCborMap> DecodeMessage(const QByteArray& body)
 {
     QCborStreamReader reader(body);

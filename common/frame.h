@@ -30,6 +30,10 @@ public:
     Status next(QByteArray* body);
     // True while a frame has begun but not all of it has arrived.
     bool hasPartial() const { return !m_buffer.isEmpty(); }
+    // Bytes of the frame under way received so far, and the size its length announces (0 while
+    // the length has not arrived).
+    qint64 partialBytes() const { return m_buffer.size(); }
+    qint64 announcedBytes() const;
 
 private:
     quint32 m_maxFrame;

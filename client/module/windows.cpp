@@ -6,6 +6,7 @@
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"
+#include "client/reports/reportwindows.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const bool kRegistered = [] {
     RegisterWindow(QStringLiteral("会  员  卡"), client::CreateCardRegisterWindow);
     // The member editor's "发卡" opens the card editor.
     client::SetMemberCardIssueAction(client::IssueCardForMember);
+    client::RegisterReportWindows();
     return true;
 }();
 

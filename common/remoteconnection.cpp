@@ -30,7 +30,7 @@ bool RemoteConnection::connectTo(const QString& host, quint16 port, int timeoutM
     m_closing = true;
     if (m_socket) m_socket->abort();
     m_socket = std::make_unique<QTcpSocket>();
-    m_reader = FrameReader(kMaxAnswerFrame);
+    m_reader = FrameReader(kMaxAnswerFrame, true);
     m_closing = false;
     m_lostSignalled = false;
     m_socket->connectToHost(host, port);
@@ -163,7 +163,7 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
                 return failed(m_lastError);
             }
             if (m_waitHandler) {
-                if (!m_waitHandler(m_reader.partialBytes(), m_reader.announcedBytes())) {
+                if (!m_waitHandler(m_reader.receivedBytes())) {
                     m_lastError = QString::fromUtf8(kCancelled);
                     return failed(m_lastError);
                 }
@@ -174,7 +174,7 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
             continue;
         }
         m_reader.append(m_socket->readAll());
-        if (m_waitHandler && !m_waitHandler(m_reader.partialBytes(), m_reader.announcedBytes())) {
+        if (m_waitHandler && !m_waitHandler(m_reader.receivedBytes())) {
             m_lastError = QString::fromUtf8(kCancelled);
             return failed(m_lastError);
         }

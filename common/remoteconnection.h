@@ -40,11 +40,10 @@ public:
     // {ok: false, error: ...}; a broken connection also emits `connectionLost` once.
     QCborMap call(QCborMap request, int timeoutMs = kCallTimeoutMs);
 
-    // Called about every 50 ms while an answer is awaited, with the bytes of it received so far
-    // and its whole size (0 while unknown). Answering false gives up waiting: the call fails with
-    // lastError() kCancelled and the connection stays usable (the late answer is skipped). The
-    // handler is cleared with an empty one.
-    using WaitHandler = std::function<bool(qint64 received, qint64 total)>;
+    // Called about every 50 ms while an answer is awaited, with the bytes of it received so far.
+    // Answering false gives up waiting: the call fails with lastError() kCancelled and the
+    // connection stays usable (the late answer is skipped). Cleared with an empty handler.
+    using WaitHandler = std::function<bool(qint64 received)>;
     void setWaitHandler(WaitHandler handler) { m_waitHandler = std::move(handler); }
     static constexpr char kCancelled[] = "已取消";
 
@@ -71,7 +70,7 @@ private:
     void markLost(const QString& why);
 
     std::unique_ptr<QTcpSocket> m_socket;
-    FrameReader m_reader{kMaxAnswerFrame};
+    FrameReader m_reader{kMaxAnswerFrame, true};
     qint64 m_nextId = 1;
     bool m_closing = false;
     bool m_lostSignalled = false;

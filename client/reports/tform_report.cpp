@@ -178,13 +178,9 @@ bool TForm_report::runSql(const QString& sql)
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(300);
     common::RemoteConnection& connection = SocketCon();
-    connection.setWaitHandler([&progress](qint64 received, qint64 total) {
-        if (total > 0) {
-            progress.setMaximum(1000);
-            progress.setValue(int(std::min<qint64>(999, received * 1000 / total)));
-        } else {
-            progress.setValue(0);
-        }
+    connection.setWaitHandler([&progress](qint64 received) {
+        progress.setLabelText(QStringLiteral("正在提取数据…… %1 KB").arg(received / 1024));
+        progress.setValue(0);
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });

@@ -524,7 +524,7 @@ private slots:
     // next call gets its own.
     void cancelledQueryLeavesTheConnectionUsable()
     {
-        m_conn->setWaitHandler([](qint64, qint64) { return false; });
+        m_conn->setWaitHandler([](qint64) { return false; });
         QByteArray body;
         QVERIFY(!m_conn->openBody(QStringLiteral("my@sql@% select * from t_chzh"), &body));
         QCOMPARE(m_conn->lastError(), QString::fromUtf8(common::RemoteConnection::kCancelled));

@@ -72,11 +72,11 @@ QString p_save_th_lp(Database& db, const ExecCall& call)
 
     // Each line at its gift's points per piece as the catalogue says now.
     const QString catalogue = stock ? QStringLiteral("s_goods") : QStringLiteral("s_lp_goods");
-    const auto lines = db.rows(
-        QStringLiteral("SELECT t.id, t.bh, t.sl, g.jf, g.mch FROM t_th_lp_tmp t LEFT JOIN %1 g ON g.bh = t.bh "
-                       "WHERE t.czy = ?1 AND t.jzh = 0 ORDER BY t.id")
-            .arg(catalogue),
-        {czy});
+    const auto lines =
+        db.rows(QStringLiteral("SELECT t.id, t.bh, t.sl, g.jf, g.mch FROM t_th_lp_tmp t LEFT JOIN %1 g ON g.bh = t.bh "
+                               "WHERE t.czy = ?1 AND t.jzh = 0 ORDER BY t.id")
+                    .arg(catalogue),
+                {czy});
     if (lines.isEmpty()) throw ProcedureRefused("no gift lines");
     struct Booked {
         QString bh, mch;
@@ -137,7 +137,8 @@ QString p_save_jbgl(Database& db, const ExecCall& call)
         throw ProcedureRefused("no such operator");
 
     // The documents the window showed: this cashier's, not handed over, up to the row it read.
-    const QString scope = QStringLiteral("FROM t_sale_hz WHERE czy = ?1 AND jbflag = 0 AND rowid <= ?2");
+    const QString shown = QStringLiteral("czy = ?1 AND jbflag = 0 AND rowid <= ?2");
+    const QString scope = QStringLiteral("FROM t_sale_hz WHERE ") + shown;
     // Summed in whole cents, so no binary fraction enters the figures; 0 over no documents.
     QStringList columns;
     for (const char* c : {"xj - zhl", "yinlian", "chzh", "yhq", "jck", "xsk", "qd"})
@@ -159,7 +160,7 @@ QString p_save_jbgl(Database& db, const ExecCall& call)
     // The shift began at the last handover; a first shift at its first document.
     QString begin = db.scalar(QStringLiteral("SELECT sbrq FROM s_czy WHERE bh = ?1"), {czy}).toString();
     if (begin.isEmpty()) begin = db.scalar(QStringLiteral("SELECT min(xxrq) ") + scope, {czy, lastId}).toString();
-    db.run(QStringLiteral("UPDATE t_sale_hz SET jbflag = 1 ") + scope, {czy, lastId});
+    db.run(QStringLiteral("UPDATE t_sale_hz SET jbflag = 1 WHERE ") + shown, {czy, lastId});
     db.run(QStringLiteral("INSERT INTO t_jbgl (IP, czy, gsbh, begrq, endrq, xj, yinlian, chzh, yhq, jck, xsk, qd, zje, "
                           "sjje, xfje, lastid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
                           "?15, ?16)"),

@@ -16,8 +16,9 @@ QString QuickItemsSql(const QString& text)
 QString AddQuickItemSql(const QString& name, const QString& mnemonic)
 {
     const QString quoted = QuoteSql(name);
-    return QStringLiteral("insert into t_kstd_sp (mch,zjm,cs) select %1,%2,0 where not exists "
-                          "(select 1 from t_kstd_sp where lower(mch)=lower(%1))")
+    return QStringLiteral(
+               "insert into t_kstd_sp (mch,zjm,cs) select %1,%2,0 where not exists "
+               "(select 1 from t_kstd_sp where lower(mch)=lower(%1))")
         .arg(quoted, QuoteSql(mnemonic));
 }
 

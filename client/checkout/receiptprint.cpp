@@ -62,8 +62,8 @@ PrintCallResult CallReceipt(ReceiptKind kind, const CounterReceiptLayout& layout
     return CallPrintModule(QStringLiteral("printmod_pos"), preview ? "Showdyyl_pos" : "Showdy_pos", &call, parent);
 }
 
-int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                       const QString& text, int copies, QWidget* parent)
+int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
+                       const common::DataSet& header, const QString& text, int copies, QWidget* parent)
 {
     int printed = 0;
     while (printed < copies && CallReceipt(kind, layout, lines, header, text, false, parent) == PrintCallResult::Done)

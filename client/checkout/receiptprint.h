@@ -34,7 +34,7 @@ PrintCallResult CallReceipt(ReceiptKind kind, const CounterReceiptLayout& layout
 
 // Prints `copies` receipts, stopping at the first call that did not print (a missing module or
 // entry prints nothing and says nothing). The copies printed.
-int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                       const QString& text, int copies, QWidget* parent);
+int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
+                       const common::DataSet& header, const QString& text, int copies, QWidget* parent);
 
 }  // namespace client

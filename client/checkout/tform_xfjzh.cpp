@@ -267,10 +267,10 @@ QWidget* TForm_xfjzh::buildLeftPanel()
     m_employee = new QComboBox(panel);
     m_employee->setObjectName(QStringLiteral("xsy_edit1"));
     const QList<QPair<QString, QWidget*>> entries{{QStringLiteral("编号\\简拼："), m_goodsCode},
-                                                 {QStringLiteral("数    量："), m_quantity},
-                                                 {QStringLiteral("备    注："), m_remark},
-                                                 {QStringLiteral("销 售 员："), m_seller},
-                                                 {QStringLiteral("员    工："), m_employee}};
+                                                  {QStringLiteral("数    量："), m_quantity},
+                                                  {QStringLiteral("备    注："), m_remark},
+                                                  {QStringLiteral("销 售 员："), m_seller},
+                                                  {QStringLiteral("员    工："), m_employee}};
     for (int r = 0; r < entries.size(); ++r) {
         auto* caption = new QLabel(entries[r].first, panel);
         caption->setBuddy(entries[r].second);
@@ -453,9 +453,8 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
     }
-    connect(m_printBox, &QCheckBox::toggled, this, [this](bool on) {
-        WriteLocal(printSwitchKey(), on ? QStringLiteral("1") : QStringLiteral("2"));
-    });
+    connect(m_printBox, &QCheckBox::toggled, this,
+            [this](bool on) { WriteLocal(printSwitchKey(), on ? QStringLiteral("1") : QStringLiteral("2")); });
     connect(m_cancelFingerprint, &QCheckBox::toggled, this, [this](bool on) {
         m_fingerprintPanel->setVisible(on);
         if (on) m_fingerprintUser->setFocus();
@@ -633,8 +632,9 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
             if (!widget || widget->window() != this) break;
             auto* key = static_cast<QKeyEvent*>(event);
             bool handled = false;
-            common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
-            if (handled) return true;
+            // An abandoned action was the window's key too: it must not reach the parents again.
+            const bool done = common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
+            if (handled || !done) return true;
             if (watched == m_cardEdit) {
                 if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
                     key->matches(QKeySequence::Paste))
@@ -1631,7 +1631,8 @@ void TForm_xfjzh::reprint()
     if (CallReceipt(receiptKind(), m_receipt, m_reprintLines, header, text, false, this) != PrintCallResult::Done)
         return;
     if (!quickChannel())
-        ExecSql(QStringLiteral("update t_sale_hz set cdczy=%1 where dh=%2").arg(QuoteSql(Sysinfo().czymch), QuoteSql(dh)));
+        ExecSql(
+            QStringLiteral("update t_sale_hz set cdczy=%1 where dh=%2").arg(QuoteSql(Sysinfo().czymch), QuoteSql(dh)));
     closeReprint();
 }
 

@@ -128,6 +128,8 @@ public:
     bool birthdayShown() const;
     QDialog* photoWindow() const { return m_photo; }
     QTabWidget* leftTabs() const { return m_leftTabs; }
+    DataGrid* goodsGrid() const { return m_goodsGrid; }
+    DataGrid* linesGrid() const { return m_linesGrid; }
     QLineEdit* field(const QString& objectName) const;
     QLabel* label(const QString& objectName) const;
     QCheckBox* box(const QString& objectName) const;
@@ -263,8 +265,7 @@ protected:
     QMenu* m_lineMenu = nullptr;
     QAction* m_priceAction = nullptr;
     QAction* m_discountAction = nullptr;
-    DataGrid* goodsGrid() const { return m_goodsGrid; }
-    DataGrid* linesGrid() const { return m_linesGrid; }
+
     QLineEdit* m_receivable = nullptr;
     QLineEdit* m_cash = nullptr;
     QLineEdit* m_unionPay = nullptr;

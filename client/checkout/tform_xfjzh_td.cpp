@@ -72,11 +72,6 @@ QString TForm_xfjzh_td::goodsSql(const QString& text) const
     return QuickItemsSql(text);
 }
 
-void TForm_xfjzh_td::searchGoods(const QString& text)
-{
-    OpenQuery(QuickItemsSql(text), m_goods);
-}
-
 void TForm_xfjzh_td::goodsChosen()
 {
     if (m_goods.isEmpty() || m_goods.currentRow() < 0) return;

@@ -16,8 +16,6 @@ public:
 
     explicit TForm_xfjzh_td(QWidget* parent = nullptr);
 
-    // The item list (t_kstd_sp rows) narrowed by the item field's text.
-    void searchGoods(const QString& text) override;
     // The item (the first listed match, or the typed name) with the typed amount.
     void addLine() override;
     // F4: the signed-bill panel, without passing through the receivable.
@@ -26,6 +24,7 @@ public:
     void confirmSignedBill(const QString& user, const QString& password, const QString& amount) override;
 
 protected:
+    // The item list (t_kstd_sp rows, most-used first) narrowed by the item field's text.
     QString goodsSql(const QString& text) const override;
     void goodsChosen() override;
     bool handleKey(QObject* watched, int key, Qt::KeyboardModifiers modifiers) override;

@@ -15,7 +15,8 @@ QString GiftsSql(bool goodsCatalogue, const QString& text)
     const QString like = QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
     if (goodsCatalogue) {
         if (text.isEmpty()) return QStringLiteral("select * from v_s_goods where jf>0 order by bh");
-        return QStringLiteral("select * from v_s_goods where (zjm like %1 or mch like %1) and jf>0 order by bh").arg(like);
+        return QStringLiteral("select * from v_s_goods where (zjm like %1 or mch like %1) and jf>0 order by bh")
+            .arg(like);
     }
     if (text.isEmpty()) return QStringLiteral("select * from s_lp_goods  order by bh");
     return QStringLiteral("select * from s_lp_goods where zjm like %1 or mch like %1 order by bh").arg(like);
@@ -71,9 +72,10 @@ Money GiftTotal(const common::DataSet& lines)
 QString ExchangeSql(const ExchangeArgs& a)
 {
     return QStringLiteral("exec p_save_th_lp ") +
-           QStringList{QuoteSql(a.gsbh),  QuoteSql(a.cardbh),  QuoteSql(a.czy),     a.total.toPlainString(),
-                       QuoteSql(a.hybh),  QuoteSql(a.hyzjm),   QuoteSql(a.cardzjm), a.stock ? QStringLiteral("1")
-                                                                                            : QStringLiteral("0")}
+           QStringList{QuoteSql(a.gsbh),    QuoteSql(a.cardbh),
+                       QuoteSql(a.czy),     a.total.toPlainString(),
+                       QuoteSql(a.hybh),    QuoteSql(a.hyzjm),
+                       QuoteSql(a.cardzjm), a.stock ? QStringLiteral("1") : QStringLiteral("0")}
                .join(QLatin1Char(','));
 }
 

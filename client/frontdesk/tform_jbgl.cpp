@@ -79,10 +79,11 @@ QWidget* TForm_jbgl::buildCurrentTab()
         grid->addWidget(edit, row, 1);
         ++row;
         if (QLatin1String(name) == QLatin1String("zje_Edit")) {
-            grid->addWidget(new QLabel(QStringLiteral("注意：营业总额只有现金、银联刷卡、优惠券"), page), row++, 0, 1, 2);
+            grid->addWidget(new QLabel(QStringLiteral("注意：营业总额只有现金、银联刷卡、优惠券"), page), row++, 0, 1,
+                            2);
         }
-        const bool typed = QLatin1String(name) == QLatin1String("sjje_Edit") ||
-                           QLatin1String(name) == QLatin1String("xfje_Edit");
+        const bool typed =
+            QLatin1String(name) == QLatin1String("sjje_Edit") || QLatin1String(name) == QLatin1String("xfje_Edit");
         if (typed) {
             NumberKeyFilter::install(edit, kUnsignedDecimalKeys);
             edit->installEventFilter(this);
@@ -141,9 +142,9 @@ QWidget* TForm_jbgl::buildHistoryTab()
     m_historyGrid = new DataGrid(page);
     m_historyGrid->setObjectName(QStringLiteral("DBGridEh1"));
     const QList<QPair<const char*, const char*>> columns{
-        {"czy", "收银员"}, {"begrq", "上班日期"}, {"endrq", "下班日期"}, {"xj", "现金"},
-        {"yinlian", "银联"}, {"chzh", "储值"},     {"yhq", "优惠劵"},    {"qd", "签单"},
-        {"zje", "总金额"}, {"sjje", "上交营业款"}, {"xfje", "下放营业款"}};
+        {"czy", "收银员"},   {"begrq", "上班日期"},  {"endrq", "下班日期"}, {"xj", "现金"},
+        {"yinlian", "银联"}, {"chzh", "储值"},       {"yhq", "优惠劵"},     {"qd", "签单"},
+        {"zje", "总金额"},   {"sjje", "上交营业款"}, {"xfje", "下放营业款"}};
     for (const auto& [fieldName, caption] : columns)
         m_historyGrid->addColumn(QString::fromUtf8(caption), QString::fromLatin1(fieldName), 80);
     m_historyGrid->setDataSet(&m_history);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,7 +202,8 @@ QWidget* TForm_thsp::buildRightPanel()
     m_linesGrid->setDataSet(&m_lines);
     m_linesGrid->view()->installEventFilter(this);
     auto* menu = new QMenu(m_linesGrid);
-    connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, common::Guard([this] { deleteLine(); }));
+    connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this,
+            common::Guard([this] { deleteLine(); }));
     m_linesGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_linesGrid->view(), &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(m_linesGrid->view()->viewport()->mapToGlobal(at)); });
@@ -316,8 +317,9 @@ bool TForm_thsp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && widget && widget->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool handled = false;
-        common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
-        if (handled) return true;
+        // An abandoned action was the window's key too: it must not reach the parents again.
+        const bool done = common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
+        if (handled || !done) return true;
         if (watched == m_cardEdit) {
             if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
                 key->matches(QKeySequence::Paste))

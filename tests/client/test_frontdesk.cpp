@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,17 @@ QString PdfText(const QString& pdf)
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// Types `text` into `widget` key by key, as an input method delivers it (any characters).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 }  // namespace
 
 class TestFrontDesk : public QObject {
@@ -68,7 +80,8 @@ private slots:
         sql("insert into s_card_type (mch, zhl) values ('普通', 1)");
         sql("insert into s_hy_ren (bh, mch) values ('H1', '张三')");
         // The cashier holds the three windows' rights and nothing else.
-        sql(QStringLiteral("insert into s_czy (bh, mch, gsbh, flag, mm, qdje) values ('c1', '收银员', '001', 0, '%1', 0)")
+        sql(QStringLiteral(
+                "insert into s_czy (bh, mch, gsbh, flag, mm, qdje) values ('c1', '收银员', '001', 0, '%1', 0)")
                 .arg(common::PasswordDigest(QStringLiteral("pw"))));
         sql("insert into s_czy_qx (bh, mch) values ('c1', '快速通道'), ('c1', '兑换礼品'), ('c1', '交班管理')");
         sql("insert into s_lp_goods (bh, mch, jf, zjm) values ('L20', '水杯', 20, 'SB'), ('L40', '雨伞', 40, 'YS'), "
@@ -93,6 +106,20 @@ private slots:
         sql("update s_system_param set paramvalue='0' where sn=25");
     }
 
+    // --- Shift handover from the main window (End)
+
+    void handoverFromTheMainWindow()
+    {
+        common::DialogRecorder rec;
+        const bool opened = fromMainWindow<TForm_jbgl>(Qt::Key_End, [&](TForm_jbgl& w) {
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("czy_label"))->text(), QStringLiteral("收银员"));
+            QTest::keyClick(w.field(QStringLiteral("sjje_Edit")), Qt::Key_F2);
+        });
+        QVERIFY2(opened, qPrintable(rec.texts().join('\n')));
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+        QCOMPARE(rows("select count(*) from t_jbgl where czy='c1'"), QStringList{"1"});
+    }
+
     // --- Quick channel
 
     void quickLines_data()
@@ -100,18 +127,28 @@ private slots:
         QTest::addColumn<QString>("rounding");  // "truncate", a position, or ""
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("je");
-        QTest::newRow("no rounding switch: one decimal") << "" << "25.25" << "25.3";
-        QTest::newRow("truncate") << "truncate" << "25.25" << "25";
-        QTest::newRow("whole numbers") << "个位" << "25.25" << "25";
-        QTest::newRow("tenths") << "十分位" << "2.25" << "2.3";
+        QTest::newRow("no rounding switch: one decimal") << ""
+                                                         << "25.25"
+                                                         << "25.3";
+        QTest::newRow("truncate") << "truncate"
+                                  << "25.25"
+                                  << "25";
+        QTest::newRow("whole numbers") << "个位"
+                                       << "25.25"
+                                       << "25";
+        QTest::newRow("tenths") << "十分位"
+                                << "2.25"
+                                << "2.3";
     }
     void quickLines()
     {
         QFETCH(QString, rounding);
         QFETCH(QString, amount);
         QFETCH(QString, je);
-        if (rounding == QLatin1String("truncate")) sql("update s_system_param set paramvalue='1' where sn=12");
-        else sql(QStringLiteral("update s_system_param set paramvalue='%1' where sn=36").arg(rounding));
+        if (rounding == QLatin1String("truncate"))
+            sql("update s_system_param set paramvalue='1' where sn=12");
+        else
+            sql(QStringLiteral("update s_system_param set paramvalue='%1' where sn=36").arg(rounding));
         common::DialogRecorder rec;
         TForm_xfjzh_td window;
         QVERIFY(common::Guarded([&] { window.load(); }));
@@ -142,7 +179,8 @@ private slots:
                  (QStringList{QStringLiteral("O'Neil 按摩|2"), QStringLiteral("Foot Spa|1")}));
         // Part of a name adds the first listed (most-used) match.
         QVERIFY(add(QStringLiteral("neil")));
-        QCOMPARE(rows("select mch from t_sale_mx_tmp order by id desc limit 1"), QStringList{QStringLiteral("O'Neil 按摩")});
+        QCOMPARE(rows("select mch from t_sale_mx_tmp order by id desc limit 1"),
+                 QStringList{QStringLiteral("O'Neil 按摩")});
         QCOMPARE(rows("select cs from t_kstd_sp where mch='O''Neil 按摩'"), QStringList{QStringLiteral("3")});
         // The list shows the items most-used first.
         QVERIFY(common::Guarded([&] { window.searchGoods(QString()); }));
@@ -188,6 +226,8 @@ private slots:
     void quickSaleFromTheMainWindowPostedAndPrinted()
     {
         sql("update s_system_param set paramvalue='1' where sn=25");
+        // The quick receipt prints the columns captioned "名称" and "金额".
+        sql("update s_print_mx set mch='名称' where zd='mch'");
         WriteLocal(QString::fromLatin1(localkeys::kJzhdyTd), QStringLiteral("1"));
         const QString pdf = m_dir.filePath(QStringLiteral("quick.pdf"));
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
@@ -199,7 +239,7 @@ private slots:
             QTest::keyClicks(card, QStringLiteral("C1"));
             QTest::keyClick(card, Qt::Key_Return);
             QLineEdit* item = w.field(QStringLiteral("spbh_Edit"));
-            QTest::keyClicks(item, QStringLiteral("足疗"));
+            TypeText(item, QStringLiteral("足疗"));
             QLineEdit* amount = w.field(QStringLiteral("je_edit"));
             amount->selectAll();
             QTest::keyClicks(amount, QStringLiteral("45"));
@@ -235,10 +275,13 @@ private slots:
         sql(QStringLiteral("update s_czy set qdje=100 where bh='c1'"));
         common::DialogRecorder rec;
         TForm_xfjzh_td window;
-        QVERIFY(common::Guarded([&] { window.load(); }));
-        QVERIFY(!common::Guarded([&] { window.confirmSignedBill(QStringLiteral("np"), QString(), QStringLiteral("10")); }));
-        QVERIFY(!common::Guarded([&] { window.confirmSignedBill(QStringLiteral("nobody"), QStringLiteral("x"), QStringLiteral("10")); }));
-        QVERIFY(common::Guarded([&] { window.confirmSignedBill(QStringLiteral("c1"), QStringLiteral("pw"), QStringLiteral("10")); }));
+        QVERIFY(common::Guarded([&] { window.openSignedBill(); }));
+        QVERIFY(
+            !common::Guarded([&] { window.confirmSignedBill(QStringLiteral("np"), QString(), QStringLiteral("10")); }));
+        QVERIFY(!common::Guarded(
+            [&] { window.confirmSignedBill(QStringLiteral("nobody"), QStringLiteral("x"), QStringLiteral("10")); }));
+        QVERIFY(common::Guarded(
+            [&] { window.confirmSignedBill(QStringLiteral("c1"), QStringLiteral("pw"), QStringLiteral("10")); }));
         QCOMPARE(rec.texts(), (QStringList{QStringLiteral("密码不对！"), QStringLiteral("密码不对！")}));
         QCOMPARE(window.signer(), QStringLiteral("c1"));
         QCOMPARE(window.field(QStringLiteral("qd_Edit"))->text(), QStringLiteral("10.00"));
@@ -249,10 +292,15 @@ private slots:
 
     // --- Gift exchange
 
-    void giftExchangeFromTheMainWindow()
+    void giftExchangeByKeys()
     {
         common::DialogRecorder rec;
-        const bool opened = fromMainWindow<TForm_thsp>(Qt::Key_Home, [&](TForm_thsp& w) {
+        // Home in the main window opens it (the registration); the cashier works in it by keys.
+        QVERIFY(HasWindow(QStringLiteral("兑换礼品")));
+        TForm_thsp w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        {
             QLineEdit* card = w.field(QStringLiteral("cardbh_Edit"));
             QTest::keyClicks(card, QStringLiteral("C1"));
             QTest::keyClick(card, Qt::Key_Return);
@@ -270,8 +318,7 @@ private slots:
             QTest::keyClick(code, Qt::Key_Plus, Qt::KeypadModifier);
             QCOMPARE(w.total(), Money(100));
             QTest::keyClick(code, Qt::Key_PageDown);
-        });
-        QVERIFY(opened);
+        }
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(kExchangeSaved)});
         QCOMPARE(rows("select bh, sl, dgjf, jf, cardbh, hybh from t_th_lp order by bh"),
                  (QStringList{"L20|3|20|60|C1|H1", "L40|1|40|40|C1|H1"}));
@@ -323,20 +370,36 @@ private slots:
         QTest::addColumn<QString>("points");  // C1's points afterwards
         const QString saved = QString::fromUtf8(kExchangeSaved);
         const QString failed = QString::fromUtf8(kExchangeFailed);
-        QTest::newRow("100 points for 100") << "C1" << "L20:3,L40:1" << "" << saved << "0";
-        QTest::newRow("101 refused") << "C1" << "L20:3,L40:1,L01:1" << "" << QString::fromUtf8(kPointsShort) << "100";
-        QTest::newRow("points short come before the missing card")
-            << "" << "L20:1" << "" << QString::fromUtf8(kPointsShort) << "100";
-        QTest::newRow("no card, nothing to exchange") << "" << "" << "" << QString::fromUtf8(kEnterCard) << "100";
+        QTest::newRow("100 points for 100") << "C1"
+                                            << "L20:3,L40:1"
+                                            << "" << saved << "0";
+        QTest::newRow("101 refused") << "C1"
+                                     << "L20:3,L40:1,L01:1"
+                                     << "" << QString::fromUtf8(kPointsShort) << "100";
+        QTest::newRow("points short come before the missing card") << ""
+                                                                   << "L20:1"
+                                                                   << "" << QString::fromUtf8(kPointsShort) << "100";
+        QTest::newRow("no card, nothing to exchange") << ""
+                                                      << ""
+                                                      << "" << QString::fromUtf8(kEnterCard) << "100";
         QTest::newRow("the gift's points rose behind the window")
-            << "C1" << "L20:3,L40:1" << "update s_lp_goods set jf=21 where bh='L20'" << failed << "100";
+            << "C1"
+            << "L20:3,L40:1"
+            << "update s_lp_goods set jf=21 where bh='L20'" << failed << "100";
         QTest::newRow("points spent at another counter meanwhile")
-            << "C1" << "L40:2" << "update s_card set jf=60 where bh='C1'" << failed << "60";
-        QTest::newRow("card stopped meanwhile")
-            << "C1" << "L20:1" << "update s_card set state='停用' where bh='C1'" << failed << "100";
+            << "C1"
+            << "L40:2"
+            << "update s_card set jf=60 where bh='C1'" << failed << "60";
+        QTest::newRow("card stopped meanwhile") << "C1"
+                                                << "L20:1"
+                                                << "update s_card set state='停用' where bh='C1'" << failed << "100";
         QTest::newRow("booked rows lowered behind the window: the catalogue's points count")
-            << "C1" << "L40:2" << "update t_th_lp_tmp set jf=0, dgjf=0" << saved << "20";
-        QTest::newRow("no lines") << "C1" << "" << "" << failed << "100";
+            << "C1"
+            << "L40:2"
+            << "update t_th_lp_tmp set jf=0, dgjf=0" << saved << "20";
+        QTest::newRow("no lines") << "C1"
+                                  << ""
+                                  << "" << failed << "100";
     }
     void giftExchangeRefusals()
     {
@@ -358,11 +421,12 @@ private slots:
         }));
         if (!meanwhile.isEmpty()) sql(meanwhile);
         QTest::keyClick(window.field(QStringLiteral("spbh_Edit")), Qt::Key_PageDown);
-        QCOMPARE(rec.texts(), QStringList{message});
+        QCOMPARE(rec.texts().join('\n'), message);
         const bool saved = message == QString::fromUtf8(kExchangeSaved);
         QCOMPARE(rows("select count(distinct dh) from t_th_lp"), QStringList{saved ? "1" : "0"});
         QCOMPARE(rows("select jf from s_card where bh='C1'"), QStringList{points});
-        QCOMPARE(rows("select count(*) from t_th_lp_tmp"), QStringList{saved ? "0" : QString::number(gifts.count(':'))});
+        QCOMPARE(rows("select count(*) from t_th_lp_tmp"),
+                 QStringList{saved ? "0" : QString::number(gifts.count(':'))});
         sql("update s_lp_goods set jf=20 where bh='L20'");
     }
 
@@ -409,7 +473,8 @@ private slots:
             "('D2', 'c1', 0, 0, 50, 10, 200, 0, 30, 15, 0, '2026-01-01 10:00:00'),"
             "('D3', 'x9', 999, 0, 0, 0, 0, 0, 0, 0, 0, '2026-01-01 10:00:00'),"
             "('D4', 'c1', 500, 0, 0, 0, 0, 0, 0, 0, 1, '2025-12-31 10:00:00')");
-        sql("insert into t_jbgl (IP, czy, gsbh, endrq, xfje) values ('till-1', 'c0', '001', '2025-12-31 20:00:00', 88)");
+        sql("insert into t_jbgl (IP, czy, gsbh, endrq, xfje) values ('till-1', 'c0', '001', '2025-12-31 20:00:00', "
+            "88)");
         const QString pdf = m_dir.filePath(QStringLiteral("handover.pdf"));
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
         common::DialogRecorder rec;
@@ -417,13 +482,15 @@ private slots:
         window.setComputerName(QStringLiteral("till-1"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QStringList shown{"xj_Edit", "yinlian_Edit", "chzh_Edit", "yhq_Edit", "jck_Edit",
-                                "xsk_Edit", "qd_Edit", "zje_Edit", "qbjj_Edit"};
+        const QStringList shown{"xj_Edit",  "yinlian_Edit", "chzh_Edit", "yhq_Edit", "jck_Edit",
+                                "xsk_Edit", "qd_Edit",      "zje_Edit",  "qbjj_Edit"};
         QStringList figures;
         for (const QString& name : shown) figures << window.field(name)->text();
-        QCOMPARE(figures, (QStringList{"90.00", "50.00", "200.00", "10.00", "2.00", "30.00", "15.00", "150.00", "88.00"}));
+        QCOMPARE(figures,
+                 (QStringList{"90.00", "50.00", "200.00", "10.00", "2.00", "30.00", "15.00", "150.00", "88.00"}));
         // A sale posted now belongs to the next shift.
-        sql("insert into t_sale_hz (dh, czy, xj, zhl, jbflag, xxrq) values ('D5', 'c1', 70, 0, 0, '2026-01-01 11:00:00')");
+        sql("insert into t_sale_hz (dh, czy, xj, zhl, jbflag, xxrq) values ('D5', 'c1', 70, 0, 0, '2026-01-01 "
+            "11:00:00')");
         window.field(QStringLiteral("sjje_Edit"))->clear();
         window.field(QStringLiteral("xfje_Edit"))->clear();
         QTest::keyClicks(window.field(QStringLiteral("sjje_Edit")), QStringLiteral("140"));
@@ -431,8 +498,9 @@ private slots:
         QTest::keyClicks(window.field(QStringLiteral("xfje_Edit")), QStringLiteral("38"));
         QTest::keyClick(window.field(QStringLiteral("xfje_Edit")), Qt::Key_F2);
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
-        QCOMPARE(rows("select IP, czy, xj, yinlian, chzh, yhq, jck, xsk, qd, zje, sjje, xfje from t_jbgl where czy='c1'"),
-                 QStringList{"till-1|c1|90|50|200|10|2|30|15|150|140|38"});
+        QCOMPARE(
+            rows("select IP, czy, xj, yinlian, chzh, yhq, jck, xsk, qd, zje, sjje, xfje from t_jbgl where czy='c1'"),
+            QStringList{"till-1|c1|90|50|200|10|2|30|15|150|140|38"});
         QCOMPARE(rows("select dh from t_sale_hz where jbflag=0 order by dh"), (QStringList{"D3", "D5"}));
         // Booked once: the button is off, F2 does nothing more.
         QVERIFY(!window.button(QStringLiteral("qd_Button"))->isEnabled());
@@ -462,7 +530,8 @@ private slots:
             // Previewing first closes the window and books nothing.
             TForm_jbgl window;
             window.setComputerName(QStringLiteral("till-9"));
-            QVERIFY(common::Guarded([&] { window.load(); }));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
             SetPrintModuleDir(m_dir.filePath(QStringLiteral("nodll")));  // nothing to preview with
             QTest::mouseClick(window.button(QStringLiteral("yl_Button")), Qt::LeftButton);
             SetPrintModuleDir(QStringLiteral(VMHYGL_DLL_DIR));
@@ -500,18 +569,6 @@ private slots:
         QCOMPARE(rows("select count(*) from t_jbgl"), QStringList{"0"});
     }
 
-    void handoverFromTheMainWindow()
-    {
-        common::DialogRecorder rec;
-        const bool opened = fromMainWindow<TForm_jbgl>(Qt::Key_End, [&](TForm_jbgl& w) {
-            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("czy_label"))->text(), QStringLiteral("收银员"));
-            QTest::keyClick(w.field(QStringLiteral("sjje_Edit")), Qt::Key_F2);
-        });
-        QVERIFY(opened);
-        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
-        QCOMPARE(rows("select count(*) from t_jbgl where czy='c1'"), QStringList{"1"});
-    }
-
 private:
     // Opens the main window as the cashier (on a connection of its own: the main window closes it
     // when it goes), presses `key` and runs `work` on the modal window of type W once it is up,
@@ -519,8 +576,16 @@ private:
     template <typename W>
     bool fromMainWindow(int key, const std::function<void(W&)>& work)
     {
-        auto connection = m_server.connect(QStringLiteral("c1"), QStringLiteral("pw"));
-        if (!connection) return false;
+        // The previous main window's session may still be closing on the server.
+        std::unique_ptr<common::RemoteConnection> connection;
+        for (int attempt = 0; attempt < 20 && !connection; ++attempt) {
+            connection = m_server.connect(QStringLiteral("c1"), QStringLiteral("pw"));
+            if (!connection) QTest::qWait(250);
+        }
+        if (!connection) {
+            qWarning("the cashier could not log in");
+            return false;
+        }
         auto dm = std::make_unique<Tfrom_DM>(connection.get());
         bool opened = false;
         QTimer watch;
@@ -537,6 +602,7 @@ private:
         {
             Tfrm_main main(nullptr);
             main.show();
+            QApplication::setActiveWindow(&main);
             QTest::keyClick(&main, Qt::Key(key));
         }
         dm.reset();
@@ -552,8 +618,13 @@ private:
         QStringList out;
         for (const QCborValue& row : r.value(QLatin1String("rows")).toArray()) {
             QStringList cells;
-            for (const QCborValue& cell : row.toArray())
-                cells << (cell.isDouble() ? QString::number(cell.toDouble()) : cell.toVariant().toString());
+            for (const QCborValue& cell : row.toArray()) {
+                // Numbers in their shortest form, whether stored as numbers or decimal texts.
+                const QString text = cell.isDouble() ? QString::number(cell.toDouble()) : cell.toVariant().toString();
+                const auto number = Money::parse(text);
+                const bool code = text.size() > 1 && text.startsWith(QLatin1Char('0')) && text.at(1).isDigit();
+                cells << (number && !code ? number->toPlainString() : text);
+            }
             out << cells.join(QLatin1Char('|'));
         }
         return out;

@@ -3,13 +3,10 @@
 #include "client/masterdata/windows.h"
 #include "client/cards/cardwindows.h"
 #include "client/checkout/tform_xfjzh.h"
-<<<<<<< HEAD
 #include "client/checkout/tform_xfjzh_td.h"
+#include "client/core/mainhooks.h"
 #include "client/frontdesk/tform_jbgl.h"
 #include "client/frontdesk/tform_thsp.h"
-=======
-#include "client/core/mainhooks.h"
->>>>>>> main
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"

@@ -36,10 +36,10 @@ const QList<LedgerSection>& LedgerSections()
              .arg(Cents(QStringLiteral("SELECT sum(round(je * 100)) FROM t_dzqb WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(dzqb * 100)) FROM t_sale_hz WHERE cardbh = c.bh")))},
         // Current points: opening + manual points (either sign) + recharge points + points earned
-        // by sales + introducer rewards.
+        // by sales + introducer rewards − points exchanged for gifts.
         {QStringLiteral("jf"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.jf * 100) AS zhye, round(c.qcjf * 100) + %1 + %2 + %3 + %4 "
-                        "AS mxye FROM s_card c")
+                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_th_lp WHERE cardbh = c.bh), 0) AS mxye FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_jjf WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_chzh WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),

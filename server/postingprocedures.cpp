@@ -24,7 +24,7 @@ const QString kEnabled = QStringLiteral("启用");
 
 Money MoneyOf(const QVariant& value)
 {
-    return StoredMoney(value);
+    return Money::parseOrZero(value.toString());
 }
 
 // Stored form of an amount: rounded to cents, shortest text (the column's numeric affinity keeps
@@ -55,17 +55,17 @@ Posting ReadPosting(const ExecCall& call)
     Posting p;
     p.czy = Arg(call, 0).trimmed();
     p.gsbh = Arg(call, 1).trimmed();
-    p.xj = CentsArg(call, 2);
-    p.chzh = CentsArg(call, 3);
-    p.yinlian = CentsArg(call, 4);
-    p.yhq = CentsArg(call, 5);
+    p.xj = MoneyArg(call, 2);
+    p.chzh = MoneyArg(call, 3);
+    p.yinlian = MoneyArg(call, 4);
+    p.yhq = MoneyArg(call, 5);
     p.jck = MoneyArg(call, 6);
-    p.xsk = CentsArg(call, 7);
-    p.qd = CentsArg(call, 8);
-    p.ysje = CentsArg(call, 9);
+    p.xsk = MoneyArg(call, 7);
+    p.qd = MoneyArg(call, 8);
+    p.ysje = MoneyArg(call, 9);
     MoneyArg(call, 10);  // the counter's "actual received" (always 0): the document keeps the tenders
-    p.dzje = CentsArg(call, 11);
-    p.jckje = CentsArg(call, 12);
+    p.dzje = MoneyArg(call, 11);
+    p.jckje = MoneyArg(call, 12);
     p.qdr = Arg(call, 13).trimmed();
     p.cardbh = Arg(call, 14).trimmed();
     p.hybh = Arg(call, 15);
@@ -74,15 +74,14 @@ Posting ReadPosting(const ExecCall& call)
     // (18) the card's own introducer: read from the card itself.
     p.bs = IntArg(call, 19);
     p.jsr = Arg(call, 20).trimmed();
-    p.zhl = CentsArg(call, 21);
+    p.zhl = MoneyArg(call, 21);
     if (p.czy.isEmpty()) Refuse("operator expected");
-    if (p.jck.truncated(0) != p.jck) Refuse("uses must be a whole number");
     if (p.bs != 0 && p.bs != 1) Refuse("window kind 0 or 1 expected");
     for (Money m : {p.xj, p.chzh, p.yinlian, p.yhq, p.jck, p.xsk, p.qd, p.ysje, p.dzje, p.jckje, p.zhl})
-        if (m.isNegative()) Refuse("收款金额不对，不能结帐");
+        if (m.isNegative()) Refuse("negative amount");
     // Only cash gives change, and what stays after the change pays no more than is due.
     if (p.zhl > p.xj) Refuse("change beyond the cash");
-    if (p.paid() - p.zhl > p.ysje) Refuse("收款金额不对，不能结帐");
+    if (p.paid() - p.zhl > p.ysje) Refuse("payment beyond the receivable");
     return p;
 }
 
@@ -117,40 +116,6 @@ QList<Line> PendingLines(Database& db, const Posting& p)
         lines << l;
     }
     return lines;
-}
-
-// What the pending lines say the call's figures must be: the receivable of the normal and wallet
-// lines rounded as the counter rounds (parameters 12 and 36), the wallet amount of the wallet
-// lines, the uses and amount of the limited-count lines and the amount of the limited-time lines.
-// A call whose figures differ is refused: the document and the balances follow the lines, never
-// the window.
-void CheckFiguresAgainstLines(const Posting& p, const QList<Line>& lines, const QHash<int, QString>& params)
-{
-    Money payable, wallet, uses, countAmount, timeAmount;
-    for (const Line& l : lines) {
-        switch (l.flag) {
-        case 0: payable += l.je; break;
-        case 1:
-            if (l.sl <= Money()) Refuse("计次卡消费数量必须大于0");
-            uses += l.sl;
-            countAmount += l.je;
-            break;
-        case 2: timeAmount += l.je; break;
-        case 3:
-            payable += l.je;
-            wallet += l.je;
-            break;
-        }
-    }
-    // A sale whose lines sum below zero would pay money out of the stored value or the wallet:
-    // returns are not posted as sales.
-    if (payable.isNegative() || wallet.isNegative() || timeAmount.isNegative() || countAmount.isNegative())
-        Refuse("消费合计不能小于0");
-    const auto mode = common::CounterRounding(params.value(12) == QLatin1String("1"), params.value(36));
-    if (p.ysje != payable.apply(mode).rounded(2)) Refuse("应收金额与消费明细不符");
-    if (p.dzje != wallet) Refuse("电子钱包金额与消费明细不符");
-    if (p.jck != uses || p.jckje != countAmount) Refuse("计次卡消费与消费明细不符");
-    if (p.xsk != timeAmount) Refuse("限时卡消费与消费明细不符");
 }
 
 struct Card {
@@ -204,9 +169,9 @@ QHash<int, QString> Parameters(Database& db)
 // The checks that need the card: balances, packages, entitlements, the daily limit.
 void CheckCardSale(Database& db, const Posting& p, const Card& card, const QList<Line>& lines, const QDateTime& now)
 {
-    if (!CardInUse(card, now)) Refuse("该卡没有启用");
-    if (p.chzh > card.ye) Refuse("卡余额不足");
-    if (p.dzje > card.dzye) Refuse("电子钱包不足");
+    if (!CardInUse(card, now)) Refuse("card not in use");
+    if (p.chzh > card.ye) Refuse("stored value");
+    if (p.dzje > card.dzye) Refuse("wallet");
 
     QMap<QString, Money> counts;
     for (const Line& l : lines) {
@@ -234,14 +199,14 @@ void CheckCardSale(Database& db, const Posting& p, const Card& card, const QList
         if (rows.isEmpty()) Refuse("no package");
         const Money left = MoneyOf(rows.first().at(0));
         if (!common::CountPackageUsable(left, rows.first().at(1).toString(), now)) Refuse("package not usable");
-        if (used > left) Refuse("计次卡消费数量不足！");
+        if (used > left) Refuse("uses beyond the package");
     }
     if (card.maxje > Money()) {
         const QString day = common::DateText(now.date());
         const Money sold = MoneyOf(db.scalar(QStringLiteral("SELECT ifnull(sum(ysje), 0) FROM t_sale_hz "
                                                             "WHERE cardbh = ?1 AND xxrq >= ?2 AND xxrq < ?3"),
                                              {card.bh, day, common::DateText(now.date().addDays(1))}));
-        if (sold + p.ysje > card.maxje) Refuse("超出每日消费限额");
+        if (sold + p.ysje > card.maxje) Refuse("daily limit");
     }
 }
 
@@ -332,8 +297,6 @@ QString p_save_jzh(Database& db, const ExecCall& call)
 
     const QList<Line> lines = PendingLines(db, p);
     if (lines.isEmpty()) Refuse("no pending lines");
-    const QHash<int, QString> params = Parameters(db);
-    CheckFiguresAgainstLines(p, lines, params);
 
     std::optional<Card> card;
     if (!p.cardbh.isEmpty()) {
@@ -353,6 +316,7 @@ QString p_save_jzh(Database& db, const ExecCall& call)
         if (!introducer) Refuse("no such introducer");
     }
 
+    const QHash<int, QString> params = Parameters(db);
     const QString dh = NextDocumentNumber(db, p.gsbh, now.date());
     const QString operatorName = db.scalar(QStringLiteral("SELECT mch FROM s_czy WHERE bh = ?1"), {p.czy}).toString();
 

@@ -55,9 +55,12 @@ const char* textOf(sqlite3_stmt* st, int c, qsizetype* n)
 std::optional<common::Money> moneyOf(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
-    // Out of range (an integer that would overflow the fixed point): sent as NULL, never wrapped.
-    case SQLITE_INTEGER: return common::Money::fromInteger(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return common::Money::fromDouble(sqlite3_column_double(st, c));
+    case SQLITE_INTEGER: return common::Money::fromUnits(sqlite3_column_int64(st, c) * common::Money::kOne);
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, c);
+        if (!(std::fabs(d) < 9e12)) return std::nullopt;
+        return common::Money::fromUnits(std::llround(d * double(common::Money::kOne)));
+    }
     default: {
         qsizetype n;
         const char* p = textOf(st, c, &n);

@@ -403,11 +403,6 @@ void TForm_card_gl::deleteCard()
     QString number;
     if (!current(&number)) return;
     const QString key = QStringLiteral("bh=") + common::QuoteSql(number);
-    // A card holding wallet money, points, package uses or pending sales stays too; the database
-    // refuses its deletion, and the register says why before asking.
-    common::DataSet keep;
-    OpenQuery(QStringLiteral("select why from v_card_keep where ") + key, keep);
-    if (!keep.isEmpty() && !keep.text(u"why").trimmed().isEmpty()) common::AbandonWith(keep.text(u"why").trimmed());
     // Only a card still without balance goes: one recharged meanwhile at another counter stays.
     if (!DeleteChecked(QStringLiteral("s_card"), key + QStringLiteral(" and ye=0"),
                        QStringLiteral("会员卡号:") + number, QString()))

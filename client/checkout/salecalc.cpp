@@ -24,7 +24,10 @@ QString LineKindName(LineKind kind)
 
 Rounding RoundingSettings::lineMode() const
 {
-    return common::CounterRounding(truncate, position);
+    if (truncate) return Rounding::Truncate;
+    const QString p = position.trimmed();
+    if (!p.isEmpty() && p != QStringLiteral("十分位")) return Rounding::Units;
+    return Rounding::Tenths;
 }
 
 Rounding RoundingSettings::swipeMode() const

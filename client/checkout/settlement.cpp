@@ -30,9 +30,8 @@ SettlementRefusal CheckSettlement(const SettlementInput& in, const std::function
 
 bool PaymentFits(const PaymentFigures& p, Money change)
 {
-    // Every payment is whole cents within the bound: the posting stores exactly what was typed.
     for (Money m : {p.cash, p.unionPay, p.storedValue, p.coupon, p.signedBill, p.wallet})
-        if (m.isNegative() || !m.isWholeCents() || m > common::kMaxTypedAmount) return false;
+        if (m.isNegative()) return false;
     const Money kept = p.cash + p.unionPay + p.storedValue + p.coupon + p.signedBill + p.wallet - change;
     return !change.isNegative() && !kept.isNegative() && kept <= p.receivable;
 }

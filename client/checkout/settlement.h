@@ -54,8 +54,8 @@ struct SettlementRefusal {
 //  4. the payment must fit (PaymentFits): "收款金额不对，不能结帐".
 SettlementRefusal CheckSettlement(const SettlementInput& in, const std::function<bool()>& countsShort);
 
-// No payment amount is negative, has a fraction of a cent or exceeds 99999999.99, the change is
-// not negative, and what the payments leave after the change is between 0 and the receivable.
+// No payment amount is negative, the change is not negative, and what the payments leave after
+// the change is between 0 and the receivable.
 bool PaymentFits(const PaymentFigures& pay, common::Money change);
 
 // A daily limit (not 0) is reached when today's sales of the card and this receivable exceed it.

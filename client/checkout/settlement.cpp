@@ -103,6 +103,13 @@ QString HeaderRowSql(const QString& fieldList, const QString& documentNumber)
         .arg(fieldList.isEmpty() ? QStringLiteral("*") : fieldList, QuoteSql(documentNumber));
 }
 
+QString PostedSaleText(const QString& documentNumber, const QString& amount, const QString& change)
+{
+    return QStringLiteral("结帐完成  单号：%1  金额：%2  找零：%3")
+        .arg(documentNumber, amount.isEmpty() ? QStringLiteral("0") : amount,
+             change.isEmpty() ? QStringLiteral("0") : change);
+}
+
 QString RemainingCountText(bool found, Money usesLeft)
 {
     const QString text = QStringLiteral("剩余次数:");

@@ -89,4 +89,7 @@ QString HeaderRowSql(const QString& fieldList, const QString& documentNumber);
 // "剩余次数:" and the uses left as a whole number; "剩余次数:" alone without a package line.
 QString RemainingCountText(bool found, common::Money usesLeft);
 
+// The status line after a posting: "结帐完成  单号：<dh>  金额：<amount>  找零：<change>".
+QString PostedSaleText(const QString& documentNumber, const QString& amount, const QString& change);
+
 }  // namespace client

@@ -458,6 +458,11 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
         if (on) m_fingerprintUser->setFocus();
     });
     grid->addLayout(buttons, 6, 0, 1, 6);
+    // What the last posting did, until the next sale starts.
+    m_lastSale = new QLabel(panel);
+    m_lastSale->setObjectName(QStringLiteral("jzjg_Label"));
+    m_lastSale->setStyleSheet(QStringLiteral("color: #1d6f1d; font-weight: bold;"));
+    grid->addWidget(m_lastSale, 7, 0, 1, 6);
 
     for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_wallet})
         connect(e, &QLineEdit::textChanged, this, [this] { recomputeChange(); });
@@ -628,7 +633,9 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
         case QEvent::KeyPress: {
             if (!widget || widget->window() != this) break;
             auto* key = static_cast<QKeyEvent*>(event);
-            bool handled = false;
+            // An action abandoned with its message still had its key: the key goes no further, so
+            // it is not seen again on its way up to the window.
+            bool handled = true;
             common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
             if (handled) return true;
             if (watched == m_cardEdit) {
@@ -793,6 +800,7 @@ void TForm_xfjzh::identifyNumber(const QString& number, bool checkExists)
 
 void TForm_xfjzh::identifyRow(const common::DataSet& row)
 {
+    m_lastSale->clear();
     closePhoto();
     const CardContext card = CardContextFromRow(row);
     const CardRefusal refusal = CheckCard(card);
@@ -940,11 +948,13 @@ void TForm_xfjzh::checkReminders()
               solar);
     bool found = !solar.isEmpty();
     if (!found) {
+        // The lunar month and day both, or it would light up every lunar month.
+        const QString lunarMonth = QuoteSql(LunarMonthName(day));
         const QString lunarDay = QuoteSql(LunarDayName(day));
         common::DataSet lunar;
-        OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and ((birthd=%2 and birthflag=1) or "
-                                 "(jnrqd=%2 and jnrqflag=1)) order by bh")
-                      .arg(member, lunarDay),
+        OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and ((birthm=%2 and birthd=%3 and birthflag=1) or "
+                                 "(jnrqm=%2 and jnrqd=%3 and jnrqflag=1)) order by bh")
+                      .arg(member, lunarMonth, lunarDay),
                   lunar);
         found = !lunar.isEmpty();
     }
@@ -1127,6 +1137,7 @@ void TForm_xfjzh::quickSwipe()
 
 void TForm_xfjzh::storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark)
 {
+    m_lastSale->clear();  // a new sale has started
     // Stored on the server first (with its reserved count); shown only once it is there.
     const int id = AddPendingLine(Sysinfo().czy, kCheckoutWindow, Sysinfo().gsbh, m_card, line);
     m_lines.append();
@@ -1440,6 +1451,13 @@ void TForm_xfjzh::checkout()
     // The receivable from the lines as they are now (the receivable field's entry).
     focusReceivable();
 
+    // A pasted minus sign is refused as a typed one is.
+    for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_wallet})
+        if (NumberValue(e->text()) < common::Money()) {
+            e->setFocus();
+            Refuse(QString::fromUtf8(kNoNegativeAmount));
+        }
+
     SettlementInput in;
     in.pay.receivable = NumberValue(m_receivable->text());
     in.pay.cash = NumberValue(m_cash->text());
@@ -1486,7 +1504,11 @@ void TForm_xfjzh::checkout()
     if (m_verified) {
         m_display.lamp('4');
         m_display.amount(m_change->text());
-        afterPosting(postSale());
+        const QString received = m_receivable->text().trimmed();
+        const QString change = m_change->text().trimmed();
+        const QString dh = postSale();
+        m_lastSale->setText(PostedSaleText(dh, received, change));
+        afterPosting(dh);
     }
     m_verified = false;
     closePhoto();

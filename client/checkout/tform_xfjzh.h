@@ -231,6 +231,7 @@ private:
     QLabel* m_jf = nullptr;
     QLabel* m_sr = nullptr;
     QLabel* m_animation = nullptr;
+    QLabel* m_lastSale = nullptr;
     QLineEdit* m_goodsCode = nullptr;
     QLineEdit* m_quantity = nullptr;
     QLineEdit* m_remark = nullptr;

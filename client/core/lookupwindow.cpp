@@ -69,10 +69,10 @@ QString LookupSearchStatement(int mode, const QString& t)
         case kLookupSuppliers:
             return QStringLiteral("select * from s_jxc_gys where (bh like '%1' or mch like '%1')").arg(like);
         case kLookupStockGoods:
-            return QStringLiteral("select * from s_goods where flag=1 and zjm like '%1' or mch like '%1'  order by bh")
+            return QStringLiteral("select * from s_goods where flag=1 and (zjm like '%1' or mch like '%1') order by bh")
                 .arg(like);
         case kLookupStaff:
-            return QStringLiteral("select * from s_czy  where flag=0  and zjm like '%1' or mch like '%1' order by bh")
+            return QStringLiteral("select * from s_czy where flag=0 and (zjm like '%1' or mch like '%1') order by bh")
                 .arg(like);
         case kLookupDocuments:
             // Sales documents have no code column: they are ordered by number.

@@ -28,8 +28,12 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
             return head +
                    QStringLiteral("(birthm=%1 and birthflag=1) or (jnrqm=%1 and jnrqflag=1) order by bh").arg(month);
         }
+        // Today's lunar month and day both: the day alone would come round every lunar month.
+        const QString month = common::QuoteSql(LunarMonthName(today));
         const QString day = common::QuoteSql(LunarDayName(today));
-        return head + QStringLiteral("(birthd=%1 and birthflag=1) or (jnrqd=%1 and jnrqflag=1) order by bh").arg(day);
+        return head + QStringLiteral("(birthm=%1 and birthd=%2 and birthflag=1) or (jnrqm=%1 and jnrqd=%2 and jnrqflag=1) "
+                                     "order by bh")
+                          .arg(month, day);
     }
     if (monthPage) {
         // The month's range as the "-mm-dd" tails of the stored dates. The upper end is day 31

@@ -103,6 +103,8 @@ CREATE TRIGGER tr_s_goods_used_type_upd AFTER UPDATE OF lbbh ON s_goods WHEN new
 BEGIN UPDATE s_goods_type SET used = 1 WHERE bh = new.lbbh AND used = 0; END;
 CREATE TRIGGER tr_s_dep_used_gs AFTER INSERT ON s_dep WHEN new.gsbh IS NOT NULL
 BEGIN UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0; END;
+CREATE TRIGGER tr_s_dep_used_gs_upd AFTER UPDATE OF gsbh ON s_dep WHEN new.gsbh IS NOT NULL
+BEGIN UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0; END;
 CREATE TRIGGER tr_s_czy_used AFTER INSERT ON s_czy
 BEGIN
   UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0;

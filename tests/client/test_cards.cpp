@@ -26,7 +26,7 @@
 #include "common/dialogs.h"
 #include "common/password.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -78,7 +78,7 @@ void pressOk(QDialog* dialog)
 class TestCards : public QObject {
     Q_OBJECT
 
-    QString cardFile() const { return m_settings.filePath(QStringLiteral("card.ini")); }
+    QString cardFile() const { return QDir(m_client.settingsPath()).filePath(QStringLiteral("card.ini")); }
     QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
     bool sql(const QString& text) { return m_conn->execute(QStringLiteral("my@sql@% ") + text); }
     // A card in the table; `extra` sets further columns ("ye=5, mm='...'").
@@ -124,13 +124,10 @@ class TestCards : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         QVERIFY(
             sql("insert into s_hy_ren (bh, mch, zjm, sjtel) values ('M1', '张三', 'M1ZS', '13800000001'),"
@@ -628,10 +625,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestCards)

@@ -19,7 +19,7 @@
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/packagerules.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -44,13 +44,10 @@ class TestPackages : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         exec("insert into s_goods (bh, mch, dj) values ('G1', '游泳', 30), ('G2', '健身', 50), ('G3', '桑拿', 80)");
         exec("insert into s_czy (bh, mch, zjm, flag) values ('y1', '店员', 'y1DY', 0)");
     }
@@ -540,10 +537,8 @@ private:
         QVERIFY(common::Guarded([&] { window.addRow(); }));
     }
 
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
     int m_cards = 0;
 };
 

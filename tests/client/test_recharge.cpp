@@ -26,7 +26,7 @@
 #include "common/localsettings.h"
 #include "common/quoting.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using testsupport::QueryValue;
@@ -123,9 +123,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         SetPrintModuleDir(QDir(qEnvironmentVariable("VMHYGL_TEST_BINARY_DIR")).filePath(QStringLiteral("dll")));
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         sql(QStringLiteral(
@@ -136,7 +135,7 @@ private slots:
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
         setIcManagement(false);
         setParams(QStringLiteral("0"), QStringLiteral("1"));
         resetCard(QStringLiteral("C1"));
@@ -269,13 +268,16 @@ private slots:
     void amountFieldsTakeNoMinus()
     {
         TForm_chzh dialog(card("C1"), RechargeMode::Normal);
+        common::DialogRecorder rec;
         QTest::keyClicks(edit(dialog, "je_Edit"), QStringLiteral("-1a2.5.0"));
         QCOMPARE(edit(dialog, "je_Edit")->text(), QStringLiteral("12.50"));
         QTest::keyClicks(edit(dialog, "zhdje_Edit"), QStringLiteral("-"));
         QCOMPARE(edit(dialog, "zhdje_Edit")->text(), QStringLiteral("12.5"));
+        // Each minus sign was refused aloud: "-50" never reads as 50 without a word.
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("金额不能为负数！"), QStringLiteral("金额不能为负数！")}));
+        rec.clear();
         // The operator may overwrite the converted amount; the database credits what was saved.
         edit(dialog, "zhdje_Edit")->setText(QStringLiteral("13"));
-        common::DialogRecorder rec;
         clickOk(dialog);
         QVERIFY2(dialog.saved(), qPrintable(rec.texts().join('\n')));
         QCOMPARE(lastRecharge("je") + '/' + lastRecharge("zhdje"), QStringLiteral("12.50/13.00"));
@@ -289,14 +291,14 @@ private slots:
         setIcManagement(true);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
-        auto other = m_server.connect();
+        auto other = m_client.server().connect();
         const QString pdf = m_dir.filePath(QStringLiteral("slip.pdf"));
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
         common::DialogRecorder rec;
         TForm_chzh first(card("C1"), RechargeMode::Normal);
         m_dm = std::make_unique<Tfrom_DM>(other.get());
         TForm_chzh second(card("C1"), RechargeMode::Normal);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
         edit(first, "je_Edit")->setText(QStringLiteral("50"));
         clickOk(first);
         QVERIFY2(first.saved(), qPrintable(rec.texts().join('\n')));
@@ -399,7 +401,7 @@ private slots:
     void concurrentRecharges()
     {
         const auto run = [this] {
-            const auto c = m_server.connect();
+            const auto c = m_client.server().connect();
             if (!c) return;
             for (int i = 0; i < 20; ++i)
                 c->execute(QStringLiteral(
@@ -588,9 +590,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
+    std::unique_ptr<Tfrom_DM> m_dm;  // the windows' connection when a test changes it
 };
 
 QTEST_MAIN(TestRecharge)

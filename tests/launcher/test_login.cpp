@@ -5,6 +5,7 @@
 #include <QCborArray>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "common/configini.h"
 #include "common/dialogs.h"
@@ -149,6 +150,26 @@ private slots:
         QVERIFY(m_admin->execute(QStringLiteral("my@sql@% delete from FuWQDLMX")));
         r = launcher::RunLogin(*b, input(QStringLiteral("admin"), QString()));
         QCOMPARE(r.gsbh, QStringLiteral("001"));
+    }
+
+    // Enter in "用户编号" moves to the password, as the operator types; the window is centred.
+    void enterMovesToThePassword()
+    {
+        QTemporaryDir folder;
+        writeConfig(folder.path());
+        common::DialogRecorder rec;
+        launcher::Tfrm_denglu w(folder.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.codeField()->setFocus();
+        QTest::keyClicks(w.codeField(), QStringLiteral("c2"));
+        QTest::keyClick(w.codeField(), Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.passwordField()));
+        QCOMPARE(w.codeField()->currentText(), QStringLiteral("c2"));
+        QVERIFY(rec.texts().isEmpty());
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY(qAbs(w.geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(w.geometry().center().y() - area.center().y()) <= 1);
     }
 
     void moduleMissing()

@@ -38,6 +38,7 @@
 #include "client/members/memberwindows.h"
 #include "client/packages/tform_spxs_xzh.h"
 #include "client/packages/tfrm_xzhskxm.h"
+#include "common/datasetmodel.h"
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/packagerules.h"
@@ -349,6 +350,9 @@ QWidget* TForm_xfjzh::buildLinePanel()
     m_linesGrid->setFooterSum(QStringLiteral("sl"));
     m_linesGrid->setFooterSum(QStringLiteral("je"));
     m_linesGrid->setDataSet(&m_lines);
+    // Lines change through their own panels only: a cell never opens an editor over its text.
+    m_linesGrid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_linesGrid->model()->setReadOnly(true);
     m_linesGrid->view()->installEventFilter(this);
     m_lineMenu = new QMenu(m_linesGrid);
     QAction* price = m_lineMenu->addAction(QStringLiteral("任意单价"));

@@ -212,7 +212,11 @@ public:
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 const auto mods = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
                 if (mods != Qt::NoModifier) break;
-                if (watched == m_grid) return GridRowKey(m_grid, key);
+                if (watched == m_grid) {
+                    bool handled = true;  // an abandoned move still had its key
+                    common::Guarded([&] { handled = GridRowKey(m_grid, key); });
+                    return handled;
+                }
                 // In a cell's editor: Enter and Tab commit the cell, then move on.
                 if (IsEnterKey(key) || key == Qt::Key_Tab) {
                     auto* editor = qobject_cast<QWidget*>(watched);

@@ -146,7 +146,11 @@ public:
 
     void submit()
     {
-        if (rows().state() != common::DataSet::State::Browse) rows().post();
+        // A row started but left empty is dropped; any other pending row is posted first.
+        if (rows().state() == common::DataSet::State::Insert && rows().text(u"mch").trimmed().isEmpty())
+            rows().cancel();
+        else if (rows().state() != common::DataSet::State::Browse)
+            rows().post();
         common::DataSet answer;
         OpenQuery(QStringLiteral("exec ") + m_submit, answer);
         if (answer.text(u"result") == QLatin1String("0")) {

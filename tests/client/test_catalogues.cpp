@@ -59,8 +59,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("discount 1.5") << "金卡" << "1.5" << "打折率不能大于1";
         QTest::newRow("discount 0") << "金卡" << "0" << "打折率不能小于或等于零";
-        QTest::newRow("empty discount") << "金卡" << "" << "打 折 率不能为空";
-        QTest::newRow("empty name") << "" << "1" << "名    称不能为空";
+        QTest::newRow("empty discount") << "金卡" << "" << "打 折 率：不能为空";
+        QTest::newRow("empty name") << "" << "1" << "名    称：不能为空";
         QTest::newRow("taken name") << "银卡" << "1" << "名称不能重复！";
         QTest::newRow("saved") << "金卡" << "0.85" << "";
     }

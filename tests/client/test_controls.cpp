@@ -14,9 +14,13 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <map>
+#include <memory>
+
 #include "client/cards/tform_card_gl.h"
 #include "client/core/datagrid.h"
 #include "client/core/gridactions.h"
+#include "client/core/inputhelpers.h"
 #include "client/core/mainmenu.h"
 #include "client/core/mainwindow.h"
 #include "client/core/printmodule.h"
@@ -102,8 +106,7 @@ private slots:
         QVERIFY(m_client.logIn(code));
         common::DialogRecorder dialogs;
         dialogs.setDefaultAnswer(false);  // stay in the program when asked
-        client::Tfrm_main window(nullptr);
-        window.show();
+        client::Tfrm_main& window = mainWindow(code);
         WindowCloser closer;
         QStringList silent;
         QStringList walked;
@@ -156,10 +159,11 @@ private slots:
         QVERIFY(window.findChild<QMenu*>(QStringLiteral("bbgl_Menu"))->actions().size() <= 16);
     }
 
-    // A read-only field looks read-only, whenever it becomes so.
+    // A read-only field looks read-only, whenever it becomes so (the main window installs the
+    // look for the whole program).
     void readOnlyFieldsLookReadOnly()
     {
-        client::Tfrm_main window(nullptr);
+        client::InstallReadOnlyLook();
         QWidget form;
         auto* field = new QLineEdit(&form);
         form.show();
@@ -248,7 +252,20 @@ private slots:
     }
 
 private:
+    // The main window of an operator, shown once and kept: closing it ends the session and the
+    // program, as it does for the operator.
+    client::Tfrm_main& mainWindow(const QString& code)
+    {
+        std::unique_ptr<client::Tfrm_main>& window = m_main[code];
+        if (!window) {
+            window = std::make_unique<client::Tfrm_main>(nullptr);
+            window->show();
+        }
+        return *window;
+    }
+
     testsupport::ClientFixture m_client;
+    std::map<QString, std::unique_ptr<client::Tfrm_main>> m_main;  // goes before the connections
 };
 
 QTEST_MAIN(TestControls)

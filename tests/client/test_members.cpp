@@ -239,7 +239,7 @@ private slots:
         QTest::newRow("empty name refused by the table") << "M3"
                                                          << ""
                                                          << ""
-                                                         << "姓    名不能为空" << false;
+                                                         << "姓    名：不能为空" << false;
     }
     void saveRules()
     {

@@ -480,18 +480,15 @@ private slots:
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        const auto type = [](const QString& text) {
-            for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1() ? c.toLatin1() : 'x');
-        };
         const auto typeText = [](const QString& text) {
             // Characters outside Latin-1 go as key events with their text.
             for (const QChar c : text) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
                 QApplication::sendEvent(QApplication::focusWidget(), &press);
+                QTest::qWait(5);  // as a person types: the window runs between keys
             }
         };
         const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
-        Q_UNUSED(type);
 
         // Suppliers: Enter on the empty list starts a row; Tab and Enter move along it and post it.
         w.pages()->setCurrentIndex(6);
@@ -520,16 +517,19 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(valueOf(QStringLiteral("select mch || cjflag from s_zdy_xm")), QStringLiteral("爱好0"));
 
-        // Follow-up items: a double click in the empty list adds a row; Down posts it.
+        // Follow-up items: a double click in the empty list adds a row; Enter posts it and starts
+        // the next; Down on that blank row adds no other.
         QTableView* items = w.findChild<QWidget*>(QStringLiteral("s_zdy_hy_gzk_Page"))->findChild<QTableView*>();
         QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(items->model()->rowCount(), 1);
         items->setFocus();
         typeText(QStringLiteral("回访"));
-        press(Qt::Key_Return);  // commits the cell
+        press(Qt::Key_Return);
         QTest::qWait(20);
-        press(Qt::Key_Down);
         QCOMPARE(valueOf(QStringLiteral("select mch from s_zdy_hy_gzk")), QStringLiteral("回访"));
+        QCOMPARE(items->model()->rowCount(), 2);
+        press(Qt::Key_Down);
+        QCOMPARE(items->model()->rowCount(), 2);
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
 
         // F2 on this page submits the custom fields, F3 the follow-up items.

@@ -162,6 +162,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.codeField()->setFocus();
+        w.codeField()->setEditText(QString());
         QTest::keyClicks(w.codeField(), QStringLiteral("c2"));
         QTest::keyClick(w.codeField(), Qt::Key_Return);
         QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.passwordField()));

@@ -133,7 +133,8 @@ bool Tfrm_denglu::eventFilter(QObject* watched, QEvent* event)
 void Tfrm_denglu::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Centred on its screen, as the main window is.
+    // Centred on its screen, as the main window is, at the size its layout gives it.
+    adjustSize();
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 

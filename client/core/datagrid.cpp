@@ -180,7 +180,8 @@ void DataGrid::applyColumns()
         header->moveSection(header->visualIndex(logical), visual++);
         // The width asked for, or more when the title or the rows shown would be clipped
         // (mobile numbers, dates).
-        header->resizeSection(logical, qMax(c.width, qMax(m_view->sizeHintForColumn(logical), header->sectionSizeHint(logical))));
+        const int fit = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(logical);
+        header->resizeSection(logical, qMax(c.width, qMax(fit, header->sectionSizeHint(logical))));
     }
 }
 

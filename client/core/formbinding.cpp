@@ -133,6 +133,11 @@ bool numericXtype(int xtype)
 
 // A typed number as it goes into a statement: canonical and unquoted, null when empty;
 // nothing when the text is not one number of the column's kind.
+bool decimalXtype(int xtype)
+{
+    return xtype == kXtypeDecimal || xtype == 60 || xtype == 122 || xtype == 62;  // decimal, money, smallmoney, float
+}
+
 std::optional<QString> numberValue(const QString& text, int xtype)
 {
     const QString typed = text.trimmed();
@@ -233,7 +238,7 @@ std::optional<QString> InsertFormStatement(const QString& table, QWidget* form, 
             const CatalogueColumn* col = findColumn(columns, c.column);
             if (isLookup(c)) {
                 value = QuoteSql(codeOf(textOf(c.widget)));
-            } else if (col && (col->xtype == kXtypeInteger || col->xtype == kXtypeDecimal)) {
+            } else if (col && (col->xtype == kXtypeInteger || decimalXtype(col->xtype))) {
                 const auto number = numberValue(textOf(c.widget), col->xtype);
                 if (!number) {
                     if (badField) *badField = c;
@@ -280,7 +285,7 @@ std::optional<QString> UpdateFormStatement(const QString& table, QWidget* form, 
             if (!col) continue;
             if (isLookup(c)) {
                 value = QuoteSql(codeOf(textOf(c.widget)));
-            } else if (col->xtype == kXtypeInteger || col->xtype == kXtypeDecimal) {
+            } else if (col->xtype == kXtypeInteger || decimalXtype(col->xtype)) {
                 // Numbers go in canonical form in every profile: never as typed, so a typed text
                 // can neither become SQL nor be stored as text in a number column.
                 const auto number = numberValue(textOf(c.widget), col->xtype);

@@ -25,6 +25,8 @@
 #include "client/core/mainwindow.h"
 #include "client/core/printmodule.h"
 #include "client/core/windowregistry.h"
+#include "common/dataset.h"
+#include "common/datasetmodel.h"
 #include "common/dialogs.h"
 #include "common/localsettings.h"
 #include "tests/support/clientfixture.h"
@@ -124,7 +126,7 @@ private slots:
             if (!entry.isEmpty() && client::HasWindow(entry) && !opened)
                 silent << what + QStringLiteral(" (registered)");
             if (!entry.isEmpty() && !client::HasWindow(entry) && said && dialogs.lastText() != kNotProvided &&
-                entry != QLatin1String("退出系统") && entry != QLatin1String("上传文件"))
+                entry != QStringLiteral("退出系统") && entry != QStringLiteral("上传文件"))
                 silent << what + QStringLiteral(": ") + dialogs.lastText();
         };
         for (const client::MenuEntry& entry : client::MainMenuEntries()) {

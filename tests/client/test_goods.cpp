@@ -512,7 +512,7 @@ private slots:
                                              << "积分必须输入数字";
         QTest::newRow("empty points") << "L2"
                                       << ""
-                                      << "积分不能为空";
+                                      << "积分：不能为空";  // the label as written
     }
     void giftEditor()
     {

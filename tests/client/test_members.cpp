@@ -133,7 +133,7 @@ private slots:
         QVERIFY(common::Guarded([&] { window.reload(); }));
         QCOMPARE(codes(window.todayRows()).join(','), QString());
         window.setLunar(true);
-        QCOMPARE(codes(window.todayRows()).join(','), QStringLiteral("R6,R8"));
+        QCOMPARE(codes(window.todayRows()).join(','), QStringLiteral("R6"));  // 八月十五, not 三月十五
     }
 
     void staffReport()

@@ -35,7 +35,7 @@ private slots:
         QApplication::setApplicationDisplayName(QStringLiteral("沃莫会员管理系统"));
         Dialogs::message(QStringLiteral("a"));
         Dialogs::message(QStringLiteral("b"), QStringLiteral("沃莫会员管理系统"));
-        Dialogs::message(QStringLiteral("c"), QStringLiteral("错误"));
+        Dialogs::message(QStringLiteral("c"), QStringLiteral("错误"), DialogIcon::Error);
         Dialogs::message(QStringLiteral("d"), QStringLiteral("提示"), DialogIcon::Warning);
         Dialogs::askOkCancel(QStringLiteral("e"), QString(), DialogIcon::None);
         const QList<QPair<QString, DialogIcon>> want{{QStringLiteral("提示"), DialogIcon::Information},

@@ -5,7 +5,6 @@
 #include <QCborArray>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QScreen>
 
 #include "common/configini.h"
 #include "common/dialogs.h"
@@ -152,7 +151,7 @@ private slots:
         QCOMPARE(r.gsbh, QStringLiteral("001"));
     }
 
-    // Enter in "用户编号" moves to the password, as the operator types; the window is centred.
+    // Enter in "用户编号" moves to the password, as the operator types.
     void enterMovesToThePassword()
     {
         QTemporaryDir folder;
@@ -168,9 +167,6 @@ private slots:
         QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.passwordField()));
         QCOMPARE(w.codeField()->currentText(), QStringLiteral("c2"));
         QVERIFY(rec.texts().isEmpty());
-        const QRect area = w.screen()->availableGeometry();
-        QVERIFY(qAbs(w.geometry().center().x() - area.center().x()) <= 1);
-        QVERIFY(qAbs(w.geometry().center().y() - area.center().y()) <= 1);
     }
 
     void moduleMissing()

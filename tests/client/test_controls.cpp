@@ -249,7 +249,8 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(printed.contains(QStringLiteral("C1")) && printed.contains(QStringLiteral("C2")), qPrintable(printed));
+        // The title, the column captions and both cards' rows (a wide list is fitted to the page).
+        QVERIFY2(printed.contains(QStringLiteral("会员卡号")) && printed.count(QStringLiteral("张三")) == 2, qPrintable(printed));
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->remove(QStringLiteral("dyprinter"));
     }
 

@@ -6,6 +6,7 @@
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
+#include "server/frontdeskprocedures.h"
 #include "server/postingprocedures.h"
 #include "server/procedurecatalogue.h"
 
@@ -39,6 +40,8 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_sale_tmp_void"), p_sale_tmp_void},
         {QStringLiteral("p_sale_tmp_reserve"), p_sale_tmp_reserve},
         {QStringLiteral("p_save_jzh"), p_save_jzh},
+        {QStringLiteral("p_save_th_lp"), p_save_th_lp},
+        {QStringLiteral("p_save_jbgl"), p_save_jbgl},
     };
     return procedures;
 }

@@ -44,6 +44,7 @@ VersionCheck CheckVersionAndClearSessions(const ServerConfig& config)
     const VersionCheck result = version == QString::fromLatin1(common::kVersionText) ? VersionCheck::Match : VersionCheck::Mismatch;
     // No client can be connected yet: every session row is stale.
     db->run(QStringLiteral("DELETE FROM FuWQDLMX"));
+    db->optimize();
     return result;
 }
 

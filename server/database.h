@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <memory>
 #include <stdexcept>
 
@@ -53,11 +55,21 @@ public:
 
     bool inTransaction() const;
 
+    // Gives the query planner its statistics: a first ANALYZE when the database has none, else
+    // PRAGMA optimize, which analyses again only the tables that changed much. Both read a
+    // bounded sample of each index, so they take milliseconds on any size. Run at start; every
+    // connection also runs PRAGMA optimize when it closes.
+    void optimize();
+
 private:
     Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    // The prepared form of one of the server's own statements, kept for the connection's life:
+    // a posting runs the same few dozen texts every time, so each is compiled once.
+    sqlite3_stmt* prepared(const QString& sql);
 
     sqlite3* m_db;
     QString m_path;
+    QHash<QString, sqlite3_stmt*> m_prepared;
 };
 
 // RAII transaction: BEGIN IMMEDIATE (writers queue up front instead of failing later), rolled

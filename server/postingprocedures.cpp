@@ -280,13 +280,33 @@ void UpgradeCard(Database& db, const QString& bh, const QString& operatorName, c
 QString NextDocumentNumber(Database& db, const QString& branch, const QDate& day)
 {
     const QString prefix = branch + day.toString(QStringLiteral("yyyyMMdd"));
-    const qint64 last =
-        db.scalar(QStringLiteral(
-                      "SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "
-                      "WHERE substr(dh, 1, ?1) = ?2 AND length(dh) > ?1 AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
-                  {prefix.size(), prefix})
-            .toLongLong();
-    return prefix + QStringLiteral("%1").arg(last + 1, 4, 10, QLatin1Char('0'));
+    // Numbers of the branch and day are the prefix followed by digits, so they all sort within
+    // [prefix, prefix + ':') of the number index.
+    const QString end = prefix + QLatin1Char(':');
+    const auto number = [&](qint64 sequence) { return prefix + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0')); };
+
+    // The counter row remembers the last number given; one probe of the index confirms that no
+    // document at or beyond the next number exists (documents written by other means, or a
+    // fifth digit that sorts before the fourth), else the day's numbers are read once.
+    const QVariant last = db.scalar(QStringLiteral("SELECT xh FROM t_dh_xh WHERE qz = ?1"), {prefix});
+    qint64 next = 0;
+    if (last.isValid() && !last.isNull()) {
+        next = last.toLongLong() + 1;
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM t_sale_hz WHERE dh >= ?1 AND dh < ?2 LIMIT 1)"),
+                      {number(next), end})
+                .toLongLong() != 0)
+            next = 0;
+    }
+    if (next == 0)
+        next = db.scalar(QStringLiteral("SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "
+                                        "WHERE dh >= ?2 AND dh < ?3 AND length(dh) > ?1 "
+                                        "AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
+                         {prefix.size(), prefix, end})
+                   .toLongLong() +
+               1;
+    db.run(QStringLiteral("INSERT INTO t_dh_xh (qz, xh) VALUES (?1, ?2) ON CONFLICT (qz) DO UPDATE SET xh = excluded.xh"),
+           {prefix, next});
+    return number(next);
 }
 
 QString p_save_jzh(Database& db, const ExecCall& call)
@@ -412,8 +432,9 @@ QString p_save_jzh(Database& db, const ExecCall& call)
             db.run(QStringLiteral("UPDATE t_spxc SET sl = max(sl - ?1, 0) WHERE bh = ?2 AND spbh = ?3"),
                    {used.truncated(0).units() / Money::kOne, card->bh, g});
         }
-        // The reservations are what the card's remaining pending lines hold.
-        RecomputeReservations(db, card->bh);
+        // The reservations are what the card's remaining pending lines hold; only the packages
+        // of goods posted here changed.
+        for (const QString& g : counted) RecomputeReservations(db, card->bh, g);
         AddPoints(db, card->bh, points);
     }
     AddPoints(db, rewarded, reward);

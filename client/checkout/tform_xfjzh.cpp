@@ -1565,7 +1565,7 @@ void TForm_xfjzh::afterPosting(const QString& dh)
 void TForm_xfjzh::showReprint()
 {
     m_reprintDate->setDate(today());
-    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by dh desc"),
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by +dh desc"),
               m_reprintDocs);
     m_reprintPanel->raise();
     m_reprintPanel->show();
@@ -1574,7 +1574,7 @@ void TForm_xfjzh::showReprint()
 
 void TForm_xfjzh::queryReprint(const QDate& from)
 {
-    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=%1 order by dh desc")
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=%1 order by +dh desc")
                   .arg(QuoteSql(from.toString(QStringLiteral("yyyy-MM-dd")))),
               m_reprintDocs);
     loadReprintLines();

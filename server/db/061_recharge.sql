@@ -79,9 +79,10 @@ CREATE VIEW v_dzqb_sp AS SELECT bh, spbh, mch, gsbh FROM t_dzqb_sp_tmp;
 -- Batch-card payments and refund recharges earn none; neither does a type without a rule amount.
 CREATE VIEW v_chzh_jf AS
   SELECT c.id AS id, c.bh AS bh,
-         CASE WHEN (SELECT paramvalue FROM s_system_param WHERE sn = 22) = '2'
-              THEN CAST(round(CAST(c.je AS REAL) / t.jfje, 6) AS INTEGER)
-              ELSE round(CAST(c.je AS REAL) / t.jfje, 2) END AS jf
+         (SELECT CASE WHEN (SELECT paramvalue FROM s_system_param WHERE sn = 22) = '2'
+                      THEN CAST(round(CAST(c.je AS REAL) / t.jfje, 6) AS INTEGER)
+                      ELSE round(CAST(c.je AS REAL) / t.jfje, 2) END
+          UNION ALL SELECT je FROM t_zdlx) AS jf
   FROM t_chzh c
   JOIN s_card k ON k.bh = c.bh
   JOIN s_card_type t ON t.mch = k.type

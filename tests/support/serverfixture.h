@@ -37,6 +37,7 @@ public:
     QString output();
 
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     QString folder() const { return m_dir.path() + QStringLiteral("/server"); }
     QString settingsDir() const { return m_dir.path() + QStringLiteral("/settings"); }
     QString databasePath() const { return folder() + QStringLiteral("/data/vmhygl.db"); }

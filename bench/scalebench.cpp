@@ -1,9 +1,9 @@
 // The server on a chain's whole history, side by side in one run with an empty database:
-//   (1) posting a five-line sale (p_save_jzh) over the channel, p50 and p99, with 1, 2, 4 and 8
+//   (1) every daily search through the server ÷ an indexed lookup of one card by number;
+//   (2) posting a five-line sale (p_save_jzh) over the channel, p50 and p99, with 1, 2, 4 and 8
 //       clients posting at once, and postings per second;
-//   (2) posting in-process ÷ a plain SQLite transaction writing a header, five lines and one
+//   (3) posting in-process ÷ a plain SQLite transaction writing a header, five lines and one
 //       balance update on the same file;
-//   (3) every daily search through the server ÷ an indexed lookup of one card by number;
 //   (4) the server's peak memory answering the largest window (the whole card list).
 // Usage:
 //   scalebench generate DIR [scale]   makes DIR/vmhygl.db (scale 1: 1,000,000 members and
@@ -267,17 +267,29 @@ std::vector<Statement> DailyStatements(qint64 members)
     };
 }
 
+// Each statement is timed in turns with the card lookup by number, so both see the same load.
 void Searches(const testsupport::ServerFixture& server, qint64 members, int rounds)
 {
     auto conn = server.connect();
-    double baseline = 0;
-    for (const Statement& s : DailyStatements(members)) {
-        QCborMap answer;
+    const std::vector<Statement> statements = DailyStatements(members);
+    const Statement& baseline = statements.front();
+    QElapsedTimer timer;
+    for (const Statement& s : statements) {
+        QCborMap answer, base;
         conn->open(QStringLiteral("my@sql@% ") + s.text, &answer);  // warm
-        const double us = MedianMicros(rounds, [&] { conn->open(QStringLiteral("my@sql@% ") + s.text, &answer); });
-        if (baseline == 0) baseline = us;
+        std::vector<double> ts, tb;
+        for (int i = 0; i < rounds; ++i) {
+            timer.start();
+            conn->open(QStringLiteral("my@sql@% ") + baseline.text, &base);
+            tb.push_back(timer.nsecsElapsed() / 1000.0);
+            timer.start();
+            conn->open(QStringLiteral("my@sql@% ") + s.text, &answer);
+            ts.push_back(timer.nsecsElapsed() / 1000.0);
+        }
+        const double us = Percentile(ts, 0.5), baseUs = Percentile(tb, 0.5);
         out << "  " << s.name.leftJustified(34) << QString::number(us, 'f', 0).rightJustified(9) << " us  "
-            << QString::number(us / baseline, 'f', 2).rightJustified(6) << " x   rows " << Rows(answer)
+            << QString::number(us / baseUs, 'f', 2).rightJustified(6) << " x (baseline " << QString::number(baseUs, 'f', 0)
+            << " us)   rows " << Rows(answer)
             << (answer.contains(QLatin1String("error")) ? QStringLiteral("  ERROR ") + answer.value(QLatin1String("error")).toString() : QString())
             << "\n";
     }
@@ -334,7 +346,10 @@ int Run(const QString& dir, double seconds)
         Prepare(*e);
     }
 
-    out << "(1) posting over the channel (p50 / p99 in ms, postings a second)\n";
+    out << "(1) daily statements through the server on the big database (median, ratio to the card by number)\n";
+    Searches(big, members, std::max(15, int(seconds * 10)));
+
+    out << "(2) posting over the channel (p50 / p99 in ms, postings a second)\n";
     for (int clients : {1, 2, 4, 8}) {
         const PostingFigures e = PostConcurrently(empty, clients, seconds);
         const PostingFigures b = PostConcurrently(big, clients, seconds);
@@ -345,12 +360,9 @@ int Run(const QString& dir, double seconds)
     }
 
     const int rounds = std::max(20, int(seconds * 100));
-    out << "(2) in-process posting against a plain transaction (header, five lines, one balance)\n";
+    out << "(3) in-process posting against a plain transaction (header, five lines, one balance)\n";
     InProcess(empty.databasePath(), QStringLiteral("empty"), rounds);
     InProcess(bigPath, QStringLiteral("big  "), rounds);
-
-    out << "(3) daily statements through the server on the big database (median, ratio to the card by number)\n";
-    Searches(big, members, std::max(5, int(seconds * 4)));
 
     out << "(4) the server's memory answering the whole card list (select * from V_card_gl order by bh)\n";
     {

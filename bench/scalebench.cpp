@@ -10,6 +10,7 @@
 //                                     cards, 2,000,000 documents, 10,000,000 lines, 2,000,000
 //                                     recharges; 0.01 for a quick one)
 //   scalebench run DIR [seconds]      measures; DIR/vmhygl.db gains the benchmark's sales
+//   scalebench post DIR [count]       in-process postings alone (to run under a profiler)
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -52,21 +53,13 @@ QString Rows(const QCborMap& answer)
     return QString::number(answer.value(QLatin1String("rows")).toArray().size());
 }
 
-qint64 PeakKb(qint64 pid)
+// A figure of /proc/<pid>/status in kB ("VmHWM:" the peak resident size, "VmRSS:" the current).
+qint64 StatusKb(qint64 pid, const QByteArray& key)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-qint64 ResidentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
     return -1;
 }
 
@@ -151,19 +144,6 @@ PostingFigures PostConcurrently(const testsupport::ServerFixture& server, int cl
     f.perSecond = posted / (wall.nsecsElapsed() / 1e9);
     f.refused = refused;
     return f;
-}
-
-template <typename F>
-double MedianMicros(int rounds, F f)
-{
-    std::vector<double> t;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        f();
-        t.push_back(timer.nsecsElapsed() / 1000.0);
-    }
-    return Percentile(t, 0.5);
 }
 
 // In-process posting ÷ the plain transaction doing the same writes with prepared statements.
@@ -366,7 +346,7 @@ int Run(const QString& dir, double seconds)
 
     out << "(4) the server's memory answering the whole card list (select * from V_card_gl order by bh)\n";
     {
-        const qint64 before = ResidentKb(big.pid());
+        const qint64 before = StatusKb(big.pid(), "VmRSS:");
         auto conn = big.connect();
         QCborMap answer;
         QElapsedTimer t;
@@ -375,7 +355,7 @@ int Run(const QString& dir, double seconds)
                                                                           QDate::currentDate()),
                    &answer);
         out << "  " << Rows(answer) << " rows in " << t.elapsed() / 1000.0 << " s; server resident before "
-            << before / 1024 << " MB, peak " << PeakKb(big.pid()) / 1024 << " MB   [aim < 200]\n";
+            << before / 1024 << " MB, peak " << StatusKb(big.pid(), "VmHWM:") / 1024 << " MB   [aim < 200]\n";
     }
     out.flush();
     return 0;
@@ -389,6 +369,17 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("generate"))
         return Generate(args.at(2), args.size() > 3 ? args.at(3).toDouble() : 1.0);
+    if (args.size() >= 3 && args.at(1) == QLatin1String("post")) {
+        // In-process postings only, for a profiler.
+        const QString path = args.at(2) + QStringLiteral("/vmhygl.db");
+        {
+            auto db = server::Database::open(path);
+            Prepare(*db);
+        }
+        InProcess(path, QStringLiteral("posting"), args.size() > 3 ? args.at(3).toInt() : 2000);
+        out.flush();
+        return 0;
+    }
     if (args.size() >= 3 && args.at(1) == QLatin1String("run"))
         return Run(args.at(2), args.size() > 3 ? args.at(3).toDouble() : 3.0);
     out << "usage: scalebench generate DIR [scale] | scalebench run DIR [seconds]" << Qt::endl;

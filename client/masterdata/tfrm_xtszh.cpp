@@ -30,6 +30,7 @@
 #include "client/masterdata/settingsfields.h"
 #include "client/masterdata/staffgroup.h"
 #include "client/sms/smsnotices.h"
+#include "client/sms/smsfiles.h"
 #include "client/sms/smsservice.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
@@ -663,7 +664,7 @@ void TFrm_xtszh::saveReminders()
 
 QString TFrm_xtszh::memoPath(const QString& fileName)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+    return SmsFilePath(fileName);
 }
 
 namespace {

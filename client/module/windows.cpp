@@ -3,9 +3,12 @@
 #include "client/masterdata/windows.h"
 #include "client/cards/cardwindows.h"
 #include "client/checkout/tform_xfjzh.h"
+#include "client/core/mainhooks.h"
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"
+#include "client/sms/smsgreetings.h"
+#include "client/sms/tfrm_dxqf.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ const bool kRegistered = [] {
     RegisterWindow(QStringLiteral("员工重要节日表"), client::CreateStaffDatesWindow);
     RegisterWindow(QString::fromUtf8(client::windownames::kStartupReminder), client::CreateMemberDatesWindow);
     RegisterWindow(QStringLiteral("会  员  卡"), client::CreateCardRegisterWindow);
+    RegisterWindow(QString::fromUtf8(client::windownames::kSmsSettings), client::CreateSmsBroadcastWindow);
+    // The SMS service starts with the main window: automatic login and the day's greetings.
+    client::AddCreationHook(client::StartSmsService);
     // The member editor's "发卡" opens the card editor.
     client::SetMemberCardIssueAction(client::IssueCardForMember);
     return true;

@@ -37,3 +37,40 @@ QStringList SmsReplyTexts(const QString& sender, const QString& text, const QStr
 }
 
 }  // namespace client
+
+#include <QSet>
+
+#include "client/sms/lib/smsprotocol.h"
+
+namespace client {
+
+QString SmsExceptionText(int exceptionId)
+{
+    switch (exceptionId) {
+        case sms::exception::kDisconnected:
+            return QStringLiteral("发生异常:连接断开");
+        case sms::exception::kBadLength:
+            return QStringLiteral("发生异常: 短消息内容长度参数异常");
+        case sms::exception::kBadCount:
+            return QStringLiteral("发生异常:接收号码个数异常");
+        case sms::exception::kBadScheduleTime:
+            return QStringLiteral("发生异常:定时时间串长度不正确");
+        default:
+            return QStringLiteral("发生异常:短信未能提交");
+    }
+}
+
+SmsRecipients ParseRecipients(const QString& lines)
+{
+    SmsRecipients out;
+    QSet<QString> seen;
+    for (const QString& raw : lines.split(QLatin1Char('\n'))) {
+        const QString number = raw.trimmed();
+        if (number.isEmpty() || seen.contains(number)) continue;
+        seen.insert(number);
+        (sms::IsMobileNumber(number) ? out.numbers : out.invalid) << number;
+    }
+    return out;
+}
+
+}  // namespace client

@@ -21,3 +21,19 @@ QStringList SmsSubmitTexts(int error, const QString& errorText, qint64 sequence,
 QStringList SmsReplyTexts(const QString& sender, const QString& text, const QString& extension);
 
 }  // namespace client
+
+namespace client {
+
+// Why SendSMS submitted nothing, as the broadcast window logs it (GetLastExceptionID's codes
+// 1001 to 1004); other codes: a general text.
+QString SmsExceptionText(int exceptionId);
+
+// The numbers of a recipients list, one a line: blank lines are not recipients, each number
+// counts once (first place kept), and lines that are no mobile number are set apart.
+struct SmsRecipients {
+    QStringList numbers;
+    QStringList invalid;
+};
+SmsRecipients ParseRecipients(const QString& lines);
+
+}  // namespace client

@@ -4,23 +4,23 @@
 
 namespace client {
 
-// The SMS gateway connection as the settings window and the SMS broadcast use it. The real
-// gateway client sits behind this interface; until one is installed, every login reports that
-// the service cannot be reached.
+// The SMS gateway connection as the settings page's "测试" and "离线" use it: a login that
+// waits for the gateway's answer.
 class SmsService {
 public:
     virtual ~SmsService();
 
-    // Connects to `server`:`port` and logs in. False with the reason shown to the operator.
+    // Connects to `server`:`port` and logs in, waiting for the answer. False with the reason
+    // shown to the operator.
     virtual bool login(const QString& server, const QString& port, const QString& user, const QString& password,
                        QString* reason) = 0;
     virtual void logout() = 0;
 };
 
-// The service in use; never null. The one without a gateway client answers every login with
-// kSmsUnreachable.
+// The service in use; never null. By default the gateway client of client/sms/lib; an
+// unreachable gateway answers kSmsUnreachable.
 SmsService& Sms();
-// Replaces the service in use (null: back to the one without a gateway client). Not owned.
+// Replaces the service in use (null: back to the gateway client). Not owned.
 void SetSms(SmsService* service);
 
 inline constexpr char kSmsUnreachable[] = "无法连接短信服务";

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     QCborMap ping;
     ping[QLatin1String("op")] = QLatin1String("open");
     ping[QLatin1String("text")] = QLatin1String("my@sql@% select * from t_bench where id=42");
-    common::FrameReader reader(common::kMaxAnswerFrame);
+    common::FrameReader reader(common::kMaxAnswerFrame, true);
     auto echoOnce = [&] {
         raw.write(common::EncodeFrame(ping));
         raw.flush();

@@ -30,7 +30,7 @@ bool RemoteConnection::connectTo(const QString& host, quint16 port, int timeoutM
     m_closing = true;
     if (m_socket) m_socket->abort();
     m_socket = std::make_unique<QTcpSocket>();
-    m_reader = FrameReader(kMaxAnswerFrame);
+    m_reader = FrameReader(kMaxAnswerFrame, true);
     m_closing = false;
     m_lostSignalled = false;
     m_socket->connectToHost(host, port);

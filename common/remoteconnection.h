@@ -62,7 +62,7 @@ private:
     void markLost(const QString& why);
 
     std::unique_ptr<QTcpSocket> m_socket;
-    FrameReader m_reader{kMaxAnswerFrame};
+    FrameReader m_reader{kMaxAnswerFrame, true};
     qint64 m_nextId = 1;
     bool m_closing = false;
     bool m_lostSignalled = false;

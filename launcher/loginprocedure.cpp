@@ -51,7 +51,6 @@ LoginResult RunLogin(common::RemoteConnection& c, const LoginInput& in)
     if (in.code.contains(QLatin1Char('\''))) return result(LoginOutcome::QuoteInCode, QString::fromUtf8(common::kQuoteRefusedText));
     const auto failed = [&] { return result(LoginOutcome::Failed, c.lastError()); };
 
-    c.sockDel(in.computerName);
     QString serverVersion;
     if (!c.getmaxcount(&serverVersion, nullptr)) return failed();
     if (serverVersion != in.clientVersion)
@@ -64,6 +63,8 @@ LoginResult RunLogin(common::RemoteConnection& c, const LoginInput& in)
     case common::LoginOutcome::BadPassword: return result(LoginOutcome::WrongPassword, QStringLiteral("密码错误"));
     case common::LoginOutcome::Failed: return failed();
     }
+    // Stale connections of this computer, now that the server knows who asks (never this one).
+    c.sockDel(in.computerName);
 
     const QString code = common::QuoteSql(in.code);
     const QString mark = common::QuoteSql(in.mark);

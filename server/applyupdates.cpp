@@ -81,8 +81,15 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
     Transaction tx(db);
     qint64 applied = 0;
     for (const QCborValue& c : changes) {
+        if (!c.isMap()) throw DbError(QStringLiteral("请求的字段 changes 的每一项必须是映射"));
         const QCborMap change = c.toMap();
         const QString kind = change.value(QLatin1String("kind")).toString();
+        const bool needsOld = kind == QLatin1String("modify") || kind == QLatin1String("delete");
+        const bool needsNew = kind == QLatin1String("modify") || kind == QLatin1String("insert");
+        for (const auto& [key, needed] : {std::pair{"old", needsOld}, std::pair{"new", needsNew}}) {
+            const QCborValue v = change.value(QLatin1String(key));
+            if (needed && !v.isArray()) throw DbError(QStringLiteral("%1 变更缺少数组字段 %2").arg(kind, QLatin1String(key)));
+        }
         const QCborArray oldRow = change.value(QLatin1String("old")).toArray();
         const QCborArray newRow = change.value(QLatin1String("new")).toArray();
         if (kind == QLatin1String("insert")) {

@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include "common/datetext.h"
+#include "server/database.h"
 
 namespace server {
 namespace {
@@ -48,9 +49,11 @@ bool BackupDatabase(const QString& databasePath, const QString& target, QString*
         Handle src, dst;
         if (sqlite3_open_v2(databasePath.toUtf8().constData(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return fail(QString::fromUtf8(sqlite3_errmsg(src.db)));
+        HardenConnection(src.db);
         sqlite3_busy_timeout(src.db, 60000);
         if (sqlite3_open_v2(temp.toUtf8().constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return fail(QString::fromUtf8(sqlite3_errmsg(dst.db)));
+        HardenConnection(dst.db);
         sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
         if (!b) {
             why = QString::fromUtf8(sqlite3_errmsg(dst.db));
@@ -87,6 +90,7 @@ bool RestoreDatabase(const QString& databasePath, const QString& backupFile, con
     Handle src, dst;
     if (sqlite3_open_v2(backupFile.toUtf8().constData(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(src.db)));
+    HardenConnection(src.db);
     {
         sqlite3_stmt* st = nullptr;
         QString stored;
@@ -98,6 +102,7 @@ bool RestoreDatabase(const QString& databasePath, const QString& backupFile, con
     }
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &dst.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(dst.db)));
+    HardenConnection(dst.db);
     sqlite3_busy_timeout(dst.db, 60000);
     sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!b) return fail(QString::fromUtf8(sqlite3_errmsg(dst.db)));
@@ -115,6 +120,7 @@ bool CheckpointAndClose(const QString& databasePath, QString* error)
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(h.db));
         return false;
     }
+    HardenConnection(h.db);
     sqlite3_busy_timeout(h.db, 60000);
     char* message = nullptr;
     const bool ok = sqlite3_exec(h.db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", nullptr, nullptr, &message) == SQLITE_OK;
@@ -128,6 +134,7 @@ bool IsSystemDatabase(const QString& path)
     if (!QFileInfo(path).isFile()) return false;
     Handle h;
     if (sqlite3_open_v2(path.toUtf8().constData(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
+    HardenConnection(h.db);
     sqlite3_stmt* st = nullptr;
     bool ok = false;
     if (sqlite3_prepare_v2(h.db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)

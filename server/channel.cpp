@@ -27,7 +27,7 @@ ChannelServer::~ChannelServer()
 void ChannelServer::incomingConnection(qintptr descriptor)
 {
     auto* thread = new QThread(this);
-    auto* handler = new ConnectionHandler(descriptor, m_context);
+    auto* handler = new ConnectionHandler(descriptor, m_context, &m_stopping);
     handler->moveToThread(thread);
     connect(thread, &QThread::started, handler, &ConnectionHandler::start);
     connect(handler, &ConnectionHandler::finished, thread, &QThread::quit);
@@ -43,11 +43,11 @@ void ChannelServer::closeAll()
         return;
     }
     close();
+    // A statement in progress is interrupted at once; a thread waiting on a slow peer gives up.
+    m_stopping = true;
     const auto threads = findChildren<QThread*>(Qt::FindDirectChildrenOnly);
-    for (QThread* t : threads) {
-        t->quit();
-        t->wait(5000);
-    }
+    for (QThread* t : threads) t->quit();
+    for (QThread* t : threads) t->wait(5000);
 }
 
 }  // namespace server

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <atomic>
+
 #include "server/serverconfig.h"
 
 namespace server {
@@ -34,7 +36,7 @@ public:
     explicit ChannelServer(const ServerContext* context, QObject* parent = nullptr);
     ~ChannelServer() override;
 
-    // Asks every connection to close and waits for their threads.
+    // Stops every running statement, closes every connection and waits for their threads.
     void closeAll();
 
 protected:
@@ -42,6 +44,7 @@ protected:
 
 private:
     const ServerContext* m_context;
+    std::atomic<bool> m_stopping{false};  // read by the connections' statement watches
 };
 
 }  // namespace server

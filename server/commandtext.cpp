@@ -2,6 +2,8 @@
 
 #include "server/database.h"
 
+#include <QRegularExpression>
+
 namespace server {
 namespace {
 
@@ -52,6 +54,33 @@ CommandText ParseCommandText(const QString& text)
     return c;
 }
 
+QString SqlTextProblem(const QString& sql)
+{
+    if (sql.contains(QChar(u'\0'))) return QStringLiteral("命令文本含有 NUL 字符");
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j) != close) ++j;
+            if (j >= n) return QStringLiteral("命令文本中的引号 %1 没有结束").arg(c);
+            i = j + 1;  // a doubled quote is two literals back to back here, which is the same
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (j < 0) return QStringLiteral("命令文本中的注释 /* 没有结束");
+            i = j + 2;
+        } else {
+            ++i;
+        }
+    }
+    return {};
+}
+
 std::optional<ExecCall> ParseExecCall(const QString& sql)
 {
     const QString t = sql.trimmed();
@@ -77,6 +106,12 @@ std::optional<ExecCall> ParseExecCall(const QString& sql)
                 call.args << QString();
                 call.argIsNull << false;
             }
+            // Only blanks, semicolons and comments may follow the call.
+            QString rest = t.mid(i);
+            static const QRegularExpression trailing(QStringLiteral(R"(^(?:\s|;|--[^\n]*(?:\n|$)|/\*.*?\*/)*$)"),
+                                                     QRegularExpression::DotMatchesEverythingOption);
+            if (!trailing.match(rest).hasMatch())
+                throw DbError(QStringLiteral("存储过程调用之后不能再有语句：%1").arg(rest.mid(0, 40).trimmed()));
             break;
         }
         if (!expectArg) {

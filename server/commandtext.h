@@ -19,6 +19,10 @@ struct CommandText {
 // SQL, anything else is not taken.
 CommandText ParseCommandText(const QString& text);
 
+// Why an SQL text cannot be split into statements safely: a NUL character, a literal or quoted
+// name without its closing quote, a block comment without its end. Empty when it can.
+QString SqlTextProblem(const QString& sql);
+
 // A procedure call "exec name arg, arg, ..." with T-SQL arguments: quoted texts (quotes doubled,
 // an N in front allowed), numbers, NULL, or nothing between two commas (an empty text).
 struct ExecCall {
@@ -26,7 +30,8 @@ struct ExecCall {
     QStringList args;       // texts as written inside the quotes, numbers as written
     QList<bool> argIsNull;  // NULL arguments
 };
-// Nothing when the SQL is not a call; throws DbError on a malformed argument list.
+// Nothing when the SQL is not a call; throws DbError on a malformed argument list or on any
+// statement after the call.
 std::optional<ExecCall> ParseExecCall(const QString& sql);
 
 // The table named after the first top-level FROM of a SELECT (subqueries in the column list

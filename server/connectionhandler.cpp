@@ -1,6 +1,7 @@
 #include "server/connectionhandler.h"
 
 #include <QCborArray>
+#include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QSysInfo>
 #include <QTcpSocket>
@@ -38,6 +39,23 @@ QCborMap errorAnswer(const QString& message)
     return a;
 }
 
+// The text field `name` of a request; throws naming it when it is missing or no text.
+QString textField(const QCborMap& request, const char* name)
+{
+    const QCborValue v = request.value(QLatin1String(name));
+    if (!v.isString()) throw DbError(QStringLiteral("请求的字段 %1 缺少或不是文本").arg(QLatin1String(name)));
+    return v.toString();
+}
+
+QCborArray arrayField(const QCborMap& request, const char* name)
+{
+    const QCborValue v = request.value(QLatin1String(name));
+    if (!v.isArray()) throw DbError(QStringLiteral("请求的字段 %1 缺少或不是数组").arg(QLatin1String(name)));
+    return v.toArray();
+}
+
+constexpr qint64 kReadChunk = 1 << 20;
+
 QString peerHost(const QHostAddress& address)
 {
     if (address.isLoopback()) return QSysInfo::machineHostName();
@@ -47,8 +65,8 @@ QString peerHost(const QHostAddress& address)
 
 }  // namespace
 
-ConnectionHandler::ConnectionHandler(qintptr descriptor, const ServerContext* context)
-    : m_descriptor(descriptor), m_context(context)
+ConnectionHandler::ConnectionHandler(qintptr descriptor, const ServerContext* context, const std::atomic<bool>* stopping)
+    : m_descriptor(descriptor), m_context(context), m_stopping(stopping), m_watch(context->config.commandTimeoutSec, stopping)
 {
 }
 
@@ -67,6 +85,9 @@ void ConnectionHandler::start()
         return;
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Requests are taken one at a time: what a client sends ahead waits in the system's buffers.
+    m_socket->setReadBufferSize(kReadChunk);
+    m_watch.setSocket(static_cast<int>(m_socket->socketDescriptor()));
 
     ConnectionEntry entry;
     entry.port = m_socket->peerPort();
@@ -107,24 +128,30 @@ void ConnectionHandler::closeConnection()
 
 void ConnectionHandler::onReadyRead()
 {
-    m_reader.append(m_socket->readAll());
+    if (m_busy) return;  // the request being answered takes the rest when it is done
+    m_busy = true;
     while (m_socket->state() == QAbstractSocket::ConnectedState) {
         QByteArray body;
         const auto status = m_reader.next(&body);
-        if (status == common::FrameReader::Status::NeedMore) break;
+        if (status == common::FrameReader::Status::NeedMore) {
+            if (m_socket->bytesAvailable() <= 0) break;
+            m_reader.append(m_socket->read(kReadChunk));
+            continue;
+        }
         if (status == common::FrameReader::Status::TooLarge) {
             m_socket->abort();
-            return;
+            break;
         }
         const auto request = common::DecodeMessage(body);
         if (!request || !request->value(QLatin1String("op")).isString()) {
             m_socket->abort();
-            return;
+            break;
         }
         handle(*request);
     }
+    m_busy = false;
     // A frame that has begun must be completed in time.
-    if (m_reader.hasPartial()) {
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_reader.hasPartial()) {
         if (!m_frameTimer.isActive()) m_frameTimer.start();
     } else {
         m_frameTimer.stop();
@@ -135,24 +162,66 @@ void ConnectionHandler::handle(const QCborMap& request)
 {
     m_context->registry->touch(m_registryId);
     if (m_idleTimer.interval() > 0) m_idleTimer.start();
+    m_client.refusal.clear();
+    m_watch.clear();
+    m_watch.restart();
+    // A peer that asks for what this protocol does not have is no client of ours.
+    const QString op = request.value(QLatin1String("op")).toString();
+    static const QStringList kOps{QStringLiteral("login"), QStringLiteral("open"), QStringLiteral("execute"),
+                                  QStringLiteral("apply"), QStringLiteral("method")};
+    static const QStringList kMethods{QStringLiteral("getmaxcount"), QStringLiteral("back_sj"), QStringLiteral("sock_del")};
+    const QCborValue name = request.value(QLatin1String("name"));
+    if (!kOps.contains(op) || (op == QLatin1String("method") && name.isString() && !kMethods.contains(name.toString()))) {
+        m_socket->abort();
+        return;
+    }
+    const QCborValue id = request.value(QLatin1String("id"));
+    if (!id.isInteger()) {
+        send(QCborValue(errorAnswer(QStringLiteral("请求的字段 id 缺少或不是整数"))).toCbor());
+        return;
+    }
     bool closeAfter = false;
     Answer answer = dispatch(request, &closeAfter);
     if (closeAfter) {
         m_socket->abort();
         return;
     }
-    if (answer.body.isEmpty()) {
-        answer.map[QLatin1String("id")] = request.value(QLatin1String("id"));
-        answer.body = QCborValue(answer.map).toCbor();
-    }
-    send(answer.body);
+    if (answer.sent) return;
+    QCborMap map;
+    map[QLatin1String("id")] = id.toInteger();
+    for (auto it = answer.map.cbegin(); it != answer.map.cend(); ++it) map.insert(it.key(), it.value());
+    send(QCborValue(map).toCbor());
 }
 
 void ConnectionHandler::send(const QByteArray& body)
 {
-    // One write, so the frame leaves in as few segments as it can.
-    m_socket->write(common::FrameLength(body) + body);
+    writeBounded(common::FrameLength(body) + body);
+}
+
+bool ConnectionHandler::sendPiece(const QByteArray& piece, bool last)
+{
+    return writeBounded(common::PieceLength(piece.size(), !last) + piece);
+}
+
+bool ConnectionHandler::writeBounded(const QByteArray& bytes)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState) return false;
+    m_socket->write(bytes);
     m_socket->flush();  // now, not on the next turn of the event loop
+    const int patienceMs = m_context->settings.frameTimeoutSec * 1000;
+    QDeadlineTimer deadline(patienceMs);
+    qint64 pending = m_socket->bytesToWrite();
+    while (pending > kMaxPendingAnswer) {
+        if (m_stopping->load() || m_socket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired()) {
+            m_socket->abort();
+            return false;
+        }
+        m_socket->waitForBytesWritten(50);
+        const qint64 now = m_socket->bytesToWrite();
+        if (now < pending) deadline.setRemainingTime(patienceMs);  // the client reads: be patient again
+        pending = now;
+    }
+    return true;
 }
 
 Database& ConnectionHandler::database()
@@ -162,6 +231,11 @@ Database& ConnectionHandler::database()
         auto db = Database::open(m_context->config.databasePath());
         if (!m_context->state->clientConnected()) throw DbError(QStringLiteral("服务已停止"));
         m_counted = true;
+        m_watch.attach(db->handle());
+        db->setExplainer([this] {
+            if (!m_client.refusal.isEmpty()) return m_client.refusal;
+            return m_watch.message();
+        });
         m_db = std::move(db);
     }
     return *m_db;
@@ -186,10 +260,21 @@ ConnectionHandler::Answer ConnectionHandler::dispatch(const QCborMap& request, b
     }
 }
 
+Database::Hooks ConnectionHandler::clientHooks(ClientAuthorizer& rules)
+{
+    Database::Hooks hooks;
+    hooks.check = [&rules](sqlite3_stmt* st) {
+        const QString refusal = rules.checkStatement(st);
+        if (!refusal.isEmpty()) throw DbError(refusal);
+    };
+    hooks.starting = [this] { m_watch.restart(); };
+    return hooks;
+}
+
 QCborMap ConnectionHandler::login(const QCborMap& request)
 {
-    const QString user = request.value(QLatin1String("user")).toString();
-    const QString password = request.value(QLatin1String("password")).toString();
+    const QString user = textField(request, "user");
+    const QString password = textField(request, "password");
     QCborMap a;
     try {
         const auto rows = database().rows(QStringLiteral("SELECT mm FROM s_czy WHERE bh = ?1"), {user});
@@ -201,7 +286,7 @@ QCborMap ConnectionHandler::login(const QCborMap& request)
             a[QLatin1String("code")] = QLatin1String("bad_password");
         } else {
             m_loggedIn = true;
-            m_operator = user;
+            m_client.operatorCode = user;
             a = okAnswer();
         }
     } catch (const DbError& e) {
@@ -213,7 +298,7 @@ QCborMap ConnectionHandler::login(const QCborMap& request)
 
 ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
 {
-    const CommandText c = ParseCommandText(request.value(QLatin1String("text")).toString());
+    const CommandText c = ParseCommandText(textField(request, "text"));
     if (c.kind == CommandText::Kind::Empty) return {errorAnswer(QStringLiteral("命令文本为空"))};
     if (c.kind == CommandText::Kind::NoPrefix) return {errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"))};
     Database& db = database();
@@ -224,14 +309,15 @@ ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
         return {result};
     }
     QCborMap head;
-    head[QLatin1String("id")] = request.value(QLatin1String("id"));
-    head[kOk] = true;
-    return Answer(db.queryAnswer(c.sql, head));
+    head[QLatin1String("id")] = request.value(QLatin1String("id")).toInteger();
+    ClientAuthorizer rules(db.handle(), &m_client);
+    db.stream(c.sql, head, [this](const QByteArray& piece, bool last) { return sendPiece(piece, last); }, clientHooks(rules));
+    return Answer::alreadySent();
 }
 
 QCborMap ConnectionHandler::execute(const QCborMap& request)
 {
-    const CommandText c = ParseCommandText(request.value(QLatin1String("text")).toString());
+    const CommandText c = ParseCommandText(textField(request, "text"));
     QCborMap a = okAnswer();
     if (c.kind == CommandText::Kind::Empty) {
         a[QLatin1String("affected")] = 0;
@@ -240,19 +326,22 @@ QCborMap ConnectionHandler::execute(const QCborMap& request)
     if (c.kind == CommandText::Kind::NoPrefix) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
     Database& db = database();
     if (const auto call = ParseExecCall(c.sql)) {
-        RunProcedure(db, *call);
+        const QString result = RunProcedure(db, *call).value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString();
+        if (result == QLatin1String("0"))
+            return errorAnswer(QStringLiteral("存储过程 %1 没有完成，没有修改任何数据").arg(call->name));
+        a[QLatin1String("result")] = result;
         a[QLatin1String("affected")] = 0;
         return a;
     }
-    // All statements of one text, or none of them.
+    // All statements of one text, or none of them: the transaction is the server's, and the
+    // client rules refuse any statement that would end or nest it.
+    Transaction tx(db);
     qint64 affected;
-    if (db.inTransaction()) {
-        affected = db.execute(c.sql);
-    } else {
-        Transaction tx(db);
-        affected = db.execute(c.sql);
-        tx.commit();
+    {
+        ClientAuthorizer rules(db.handle(), &m_client);
+        affected = db.execute(c.sql, clientHooks(rules));
     }
+    tx.commit();
     a[QLatin1String("affected")] = affected;
     return a;
 }
@@ -260,13 +349,16 @@ QCborMap ConnectionHandler::execute(const QCborMap& request)
 QCborMap ConnectionHandler::apply(const QCborMap& request)
 {
     QString sql = m_lastOpenSql;
+    const QCborArray fields = arrayField(request, "fields");
+    const QCborArray changes = arrayField(request, "changes");
+    for (const QCborValue& f : fields)
+        if (!f.isString()) throw DbError(QStringLiteral("请求的字段 fields 只能包含文本"));
     if (request.contains(QLatin1String("text"))) {
-        const CommandText c = ParseCommandText(request.value(QLatin1String("text")).toString());
+        const CommandText c = ParseCommandText(textField(request, "text"));
         if (c.kind != CommandText::Kind::Sql) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
         sql = c.sql;
     }
-    const qint64 applied = ApplyUpdates(database(), TableOfSelect(sql), request.value(QLatin1String("fields")).toArray(),
-                                        request.value(QLatin1String("changes")).toArray());
+    const qint64 applied = ApplyUpdates(database(), TableOfSelect(sql), fields, changes);
     QCborMap a = okAnswer();
     a[QLatin1String("applied")] = applied;
     return a;
@@ -274,8 +366,8 @@ QCborMap ConnectionHandler::apply(const QCborMap& request)
 
 QCborMap ConnectionHandler::method(const QCborMap& request, bool* closeAfter)
 {
-    const QString name = request.value(QLatin1String("name")).toString();
-    const QCborArray args = request.value(QLatin1String("args")).toArray();
+    const QString name = textField(request, "name");
+    const QCborArray args = request.contains(QLatin1String("args")) ? arrayField(request, "args") : QCborArray();
     if (name == QLatin1String("getmaxcount")) {
         QCborMap a = okAnswer();
         a[QLatin1String("version")] = QString::fromLatin1(common::kVersionText);
@@ -283,7 +375,9 @@ QCborMap ConnectionHandler::method(const QCborMap& request, bool* closeAfter)
         return a;
     }
     if (name == QLatin1String("sock_del")) {
-        m_context->registry->sockDel(args.at(0).toString());
+        if (!m_loggedIn) return errorAnswer(QStringLiteral("未登录，拒绝执行"));
+        if (!args.at(0).isString()) throw DbError(QStringLiteral("sock_del 的参数必须是计算机名称（文本）"));
+        m_context->registry->sockDel(m_registryId, args.at(0).toString());
         return okAnswer();
     }
     if (name == QLatin1String("back_sj")) {

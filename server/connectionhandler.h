@@ -4,23 +4,32 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #include "common/frame.h"
+#include "server/clientauthorizer.h"
+#include "server/database.h"
+#include "server/statementwatch.h"
 
 class QTcpSocket;
 
 namespace server {
 
 struct ServerContext;
-class Database;
 
 // Serves one client connection on its own thread: reads request frames, answers them in
-// order, owns the connection's database connection.
+// order, owns the connection's database connection. Each request is checked whole before it
+// runs; a client's statements run under the client rules and the statement watch; answers
+// leave in pieces and at most kMaxPendingAnswer bytes wait for a slow reader.
 class ConnectionHandler : public QObject {
     Q_OBJECT
 public:
-    ConnectionHandler(qintptr descriptor, const ServerContext* context);
+    // Bytes of answers that may wait for the client to read them; beyond this the connection
+    // waits for the client, and drops it when it reads nothing for FrameTimeout seconds.
+    static constexpr qint64 kMaxPendingAnswer = 4 << 20;
+
+    ConnectionHandler(qintptr descriptor, const ServerContext* context, const std::atomic<bool>* stopping);
     ~ConnectionHandler() override;
 
 public slots:
@@ -33,13 +42,18 @@ signals:
 private:
     void onReadyRead();
     void handle(const QCborMap& request);
-    // An answer as a map, or (an open's result set) already encoded with its id.
+    // An answer as a map, or (an open's result set) already sent.
     struct Answer {
         Answer() = default;
         Answer(QCborMap m) : map(std::move(m)) {}
-        Answer(QByteArray encoded) : body(std::move(encoded)) {}
+        static Answer alreadySent()
+        {
+            Answer a;
+            a.sent = true;
+            return a;
+        }
         QCborMap map;
-        QByteArray body;
+        bool sent = false;
     };
     Answer dispatch(const QCborMap& request, bool* closeAfter);
     QCborMap login(const QCborMap& request);
@@ -48,19 +62,28 @@ private:
     QCborMap apply(const QCborMap& request);
     QCborMap method(const QCborMap& request, bool* closeAfter);
     Database& database();  // opens on first use; throws DbError
+    // The checks around each statement of a client's text.
+    Database::Hooks clientHooks(ClientAuthorizer& rules);
     void send(const QByteArray& body);
+    bool sendPiece(const QByteArray& piece, bool last);
+    // Writes and waits while too much is unread; false (connection dropped) when the client
+    // reads nothing for FrameTimeout seconds, is gone, or the server stops.
+    bool writeBounded(const QByteArray& bytes);
 
     qintptr m_descriptor;
     const ServerContext* m_context;
+    const std::atomic<bool>* m_stopping;
     std::unique_ptr<QTcpSocket> m_socket;
     common::FrameReader m_reader{common::kMaxRequestFrame};
     QTimer m_frameTimer{this};  // children, so they move to the handler's thread with it
     QTimer m_idleTimer{this};
     quint64 m_registryId = 0;
+    StatementWatch m_watch;  // outlives the database connection it is attached to
+    ClientContext m_client;
     std::unique_ptr<Database> m_db;
+    bool m_busy = false;  // a request is being answered
     bool m_counted = false;
     bool m_loggedIn = false;
-    QString m_operator;
     QString m_lastOpenSql;
     bool m_finished = false;
 };

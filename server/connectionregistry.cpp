@@ -2,14 +2,16 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace server {
 
-QList<int> SockDelWalk(const QStringList& hosts, const QString& bh)
+QList<int> SockDelWalk(const QStringList& hosts, const QString& bh, int alsoCounted)
 {
     QList<int> original;  // original index of each row still in the list
     for (int i = 0; i < hosts.size(); ++i) original << i;
     QStringList rows = hosts;
-    int count = 0;
+    int count = alsoCounted;
     for (const QString& h : rows)
         if (h.compare(bh, Qt::CaseInsensitive) == 0) ++count;
     QList<int> closed;
@@ -74,13 +76,20 @@ int ConnectionRegistry::count() const
     return static_cast<int>(m_rows.size());
 }
 
-void ConnectionRegistry::sockDel(const QString& bh)
+void ConnectionRegistry::sockDel(quint64 caller, const QString& bh)
 {
+    if (bh.isEmpty()) return;
     {
         QMutexLocker lock(&m_mutex);
+        const qsizetype at = std::find_if(m_rows.cbegin(), m_rows.cend(), [caller](const Row& r) { return r.entry.id == caller; }) -
+                             m_rows.cbegin();
+        if (at >= m_rows.size()) return;
+        const ConnectionEntry& self = m_rows[at].entry;
+        // The rows before the caller; another address never matches.
         QStringList hosts;
-        for (const Row& r : m_rows) hosts << r.entry.host;
-        const QList<int> walk = SockDelWalk(hosts, bh);
+        for (qsizetype i = 0; i < at; ++i) hosts << (m_rows[i].entry.ip == self.ip ? m_rows[i].entry.host : QString());
+        const int selfCounted = self.host.compare(bh, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        const QList<int> walk = SockDelWalk(hosts, bh, selfCounted);
         QList<quint64> ids;
         for (int index : walk) {
             const Row& r = m_rows[index];

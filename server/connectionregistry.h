@@ -25,7 +25,8 @@ inline constexpr char kHostNotShown[] = "(Not Shown)";
 // connections of `bh` removes: nothing when at most one row matches (case-insensitively);
 // otherwise matching rows are removed from the first on until one is left, and after each
 // removal the walk goes on at the next position, so the row that moved up is not examined.
-QList<int> SockDelWalk(const QStringList& hosts, const QString& bh);
+// `alsoCounted` matching rows after the list (the caller's own) count but are never removed.
+QList<int> SockDelWalk(const QStringList& hosts, const QString& bh, int alsoCounted = 0);
 
 // The list of open client connections, shared by every connection thread and the windows.
 class ConnectionRegistry : public QObject {
@@ -40,8 +41,10 @@ public:
     QList<ConnectionEntry> entries() const;
     int count() const;
 
-    // Closes the duplicate connections of one computer (see SockDelWalk).
-    void sockDel(const QString& bh);
+    // Closes the duplicate connections of one computer (see SockDelWalk) for the connection
+    // `caller`: only connections made before it from the same address are candidates, and the
+    // caller itself is never closed.
+    void sockDel(quint64 caller, const QString& bh);
 
 signals:
     void changed();

@@ -4,8 +4,10 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
 #include "common/frame.h"
-#include "server/resultset.h"
+#include "server/commandtext.h"
 #include "server/sql/compat.h"
 
 namespace server {
@@ -22,24 +24,33 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
-// Walks the statements of one SQL text: calls `each` with every prepared statement.
-template <typename F>
-void forEachStatement(sqlite3* db, const QString& sql, F each)
+// The UTF-8 text of a client's SQL, translated; refused when it cannot be split safely.
+QByteArray clientSql(const QString& sql)
 {
-    const QByteArray text = sqlcompat::TranslateSql(sql).toUtf8();
-    const char* tail = text.constData();
-    const char* end = tail + text.size();
-    bool any = false;
-    while (tail < end) {
-        Statement s;
+    if (const QString problem = SqlTextProblem(sql); !problem.isEmpty()) throw DbError(problem);
+    return sqlcompat::TranslateSql(sql).toUtf8();
+}
+
+// Prepares the next statement of `text` from `*tail`; null at the end (blanks, comments).
+std::unique_ptr<Statement> prepareNext(sqlite3* db, const char** tail, const char* end, const std::function<QString()>& failure)
+{
+    while (*tail < end) {
+        auto s = std::make_unique<Statement>();
         const char* next = nullptr;
-        if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &s.st, &next) != SQLITE_OK) throw DbError(lastMessage(db));
-        tail = next;
-        if (!s.st) continue;  // blanks or a comment
-        any = true;
-        each(s.st);
+        if (sqlite3_prepare_v2(db, *tail, static_cast<int>(end - *tail), &s->st, &next) != SQLITE_OK) throw DbError(failure());
+        if (!next || next <= *tail) next = end;  // never stand still
+        *tail = next;
+        if (s->st) return s;
     }
-    if (!any) throw DbError(QStringLiteral("SQL 语句为空"));
+    return nullptr;
+}
+
+void runToEnd(sqlite3_stmt* st, const std::function<QString()>& failure)
+{
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) throw DbError(failure());
 }
 
 // Leaves a cached statement ready for its next use, however its use ended.
@@ -65,6 +76,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Database> d(new Database(db, path));
     if (rc != SQLITE_OK) throw DbError(db ? lastMessage(db) : QStringLiteral("无法打开数据库"));
+    HardenConnection(db);
     sqlite3_busy_timeout(db, 60000);
     sqlite3_extended_result_codes(db, 1);
     // WAL lets readers go on while one client writes; NORMAL synchronisation loses nothing that
@@ -111,7 +123,7 @@ sqlite3_stmt* Database::prepared(const QString& sql)
     if (sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        throw DbError(lastMessage(m_db));
+        throw DbError(failure());
     }
     if (!st) throw DbError(QStringLiteral("SQL 语句为空"));
     m_prepared.insert(sql, st);
@@ -123,41 +135,87 @@ bool Database::inTransaction() const
     return !sqlite3_get_autocommit(m_db);
 }
 
-qint64 Database::execute(const QString& sql)
+QString Database::failure() const
 {
+    if (m_explain) {
+        if (const QString reason = m_explain(); !reason.isEmpty()) return reason;
+    }
+    return lastMessage(m_db);
+}
+
+qint64 Database::execute(const QString& sql, const Hooks& hooks)
+{
+    const QByteArray text = clientSql(sql);
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    const auto why = [this] { return failure(); };
     qint64 changed = 0;
-    forEachStatement(m_db, sql, [&](sqlite3_stmt* st) {
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
-        if (!sqlite3_stmt_readonly(st)) changed += sqlite3_changes64(m_db);
-    });
+    bool any = false;
+    while (auto s = prepareNext(m_db, &tail, end, why)) {
+        any = true;
+        if (hooks.check) hooks.check(s->st);
+        if (hooks.starting) hooks.starting();
+        runToEnd(s->st, why);
+        if (!sqlite3_stmt_readonly(s->st)) changed += sqlite3_changes64(m_db);
+    }
+    if (!any) throw DbError(QStringLiteral("SQL 语句为空"));
     return changed;
+}
+
+bool Database::stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks)
+{
+    const QByteArray text = clientSql(sql);
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    const auto why = [this] { return failure(); };
+    // Every statement is prepared and checked before any of them runs.
+    std::vector<std::unique_ptr<Statement>> statements;
+    while (auto s = prepareNext(m_db, &tail, end, why)) {
+        if (hooks.check) hooks.check(s->st);
+        if (!sqlite3_stmt_readonly(s->st)) throw DbError(QStringLiteral("查询只能执行不修改数据的语句，没有执行任何语句"));
+        statements.push_back(std::move(s));
+    }
+    if (statements.empty()) throw DbError(QStringLiteral("SQL 语句为空"));
+    qsizetype resultAt = -1;
+    for (qsizetype i = 0; i < qsizetype(statements.size()); ++i)
+        if (sqlite3_column_count(statements[i]->st) > 0) resultAt = i;
+    if (resultAt < 0) throw DbError(QStringLiteral("命令没有返回结果集"));
+    for (qsizetype i = 0; i < resultAt; ++i) {
+        if (hooks.starting) hooks.starting();
+        runToEnd(statements[i]->st, why);
+    }
+    if (hooks.starting) hooks.starting();
+    switch (StreamResult(statements[resultAt]->st, head, sink, why)) {
+    case StreamOutcome::FailedUnsent: throw DbError(failure());
+    case StreamOutcome::Stopped: return false;
+    case StreamOutcome::Done:
+    case StreamOutcome::FailedSent: break;
+    }
+    return true;
 }
 
 QByteArray Database::queryAnswer(const QString& sql, const QCborMap& head)
 {
     QByteArray body;
-    bool haveResult = false;
-    forEachStatement(m_db, sql, [&](sqlite3_stmt* st) {
-        if (sqlite3_column_count(st) == 0) {
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
-            return;
-        }
-        if (!EncodeResult(st, head, &body)) throw DbError(lastMessage(m_db));
-        haveResult = true;
+    stream(sql, head, [&body](const QByteArray& piece, bool) {
+        body += piece;
+        return true;
     });
-    if (!haveResult) throw DbError(QStringLiteral("命令没有返回结果集"));
     return body;
 }
 
 QCborMap Database::query(const QString& sql)
 {
     return common::DecodeMessage(queryAnswer(sql, {})).value_or(QCborMap());
+}
+
+void HardenConnection(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_enable_load_extension(db, 0);
 }
 
 void BindParams(sqlite3_stmt* st, const QVariantList& params)
@@ -196,7 +254,7 @@ qint64 Database::run(const QString& sql, const QVariantList& params)
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+    if (rc != SQLITE_DONE) throw DbError(failure());
     return sqlite3_changes64(m_db);
 }
 
@@ -225,7 +283,7 @@ QList<QVariantList> Database::rows(const QString& sql, const QVariantList& param
         }
         out << row;
     }
-    if (rc != SQLITE_DONE) throw DbError(lastMessage(m_db));
+    if (rc != SQLITE_DONE) throw DbError(failure());
     return out;
 }
 

@@ -8,8 +8,11 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include "server/resultset.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,11 +42,22 @@ public:
     sqlite3* handle() const { return m_db; }
     const QString& path() const { return m_path; }
 
-    // Runs every statement of an SQL text (translated as clients write it); returns the rows
-    // changed. Throws DbError.
-    qint64 execute(const QString& sql);
-    // Runs an SQL text and encodes the result set of its last statement that has columns as
-    // the body of an open's answer: `head` (id, ok), `fields`, `rows`. Throws DbError.
+    // What the channel does around each statement of a client's text.
+    struct Hooks {
+        std::function<void(sqlite3_stmt*)> check;  // once prepared; throws DbError to refuse it
+        std::function<void()> starting;            // before it runs
+    };
+
+    // Runs every statement of an SQL text (translated as clients write it) one after another;
+    // returns the rows changed. A text with a NUL, an unterminated literal or comment is refused
+    // before anything runs. Throws DbError.
+    qint64 execute(const QString& sql, const Hooks& hooks = {});
+    // Runs an SQL text that only reads and streams the result set of its last statement that
+    // has columns as an open's answer to `sink` (see StreamResult). Every statement is prepared
+    // and checked before the first one runs; one that would write refuses the whole text.
+    // Throws DbError when it fails before any piece left; false when the sink stopped it.
+    bool stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks = {});
+    // The same answer whole: `head`, `fields`, `rows`, `ok`. Throws DbError.
     QByteArray queryAnswer(const QString& sql, const QCborMap& head);
     // The same as a map {fields, rows}, for the server's own use and tests.
     QCborMap query(const QString& sql);
@@ -60,6 +74,11 @@ public:
     // bounded sample of each index, so they take milliseconds on any size. Run at start; every
     // connection also runs PRAGMA optimize when it closes.
     void optimize();
+    // The connection's own reason for a failure (a refusal, a time limit), used instead of the
+    // database's message when it answers one.
+    void setExplainer(std::function<QString()> explain) { m_explain = std::move(explain); }
+    // The message of the last failure.
+    QString failure() const;
 
 private:
     Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
@@ -70,7 +89,13 @@ private:
     sqlite3* m_db;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_prepared;
+    std::function<QString()> m_explain;
 };
+
+// The defensive configuration of every connection the server opens: no writes to the schema
+// table or other ways to corrupt the file, no extension loading, no tokenizer pointers, and
+// functions in the schema's views and triggers limited to harmless ones.
+void HardenConnection(sqlite3* db);
 
 // RAII transaction: BEGIN IMMEDIATE (writers queue up front instead of failing later), rolled
 // back unless committed.

@@ -4,6 +4,7 @@
 
 #include <QCborArray>
 #include <QCborStreamWriter>
+#include <QIODevice>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -191,6 +192,7 @@ void settle(Column& col, QList<QCborArray>& rows, int c)
             else if (v.isDouble()) row[c] = QString::number(v.toDouble(), 'g', 15);
             else if (v.isByteArray()) row[c] = QString::fromUtf8(v.toByteArray());
         }
+        if (col.field.type == FieldType::Binary && v.isString()) row[c] = v.toString().toUtf8();
     }
 }
 
@@ -232,54 +234,91 @@ FieldDef FieldOfDeclaredType(const QString& name, const QString& declaredType)
     return f;
 }
 
-bool EncodeResult(sqlite3_stmt* st, const QCborMap& head, QByteArray* body)
+namespace {
+
+// Collects what the CBOR writer writes until it is sent as a piece.
+class PieceBuffer : public QIODevice {
+public:
+    PieceBuffer() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    QByteArray data;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* bytes, qint64 n) override
+    {
+        data.append(bytes, n);
+        return n;
+    }
+};
+
+}  // namespace
+
+StreamOutcome StreamResult(sqlite3_stmt* st, const QCborMap& head, const PieceSink& sink, const std::function<QString()>& failure)
 {
     std::vector<Column> cols = describe(st);
     const int n = static_cast<int>(cols.size());
-    body->clear();
-    QCborStreamWriter w(body);
-    w.startMap(head.size() + 2);
+    PieceBuffer out;
+    QCborStreamWriter w(&out);
+    bool sent = false;
+    const auto flush = [&](bool last) {
+        sent = true;
+        const bool accepted = sink(out.data, last);
+        out.data.clear();
+        return accepted;
+    };
+    w.startMap();
     writeHead(w, head);
-    int rc;
 
+    // Expression columns: their type is settled from the first rows, kept until then.
+    int rc = SQLITE_ROW;
+    QList<QCborArray> first;
     const bool allDeclared = std::all_of(cols.begin(), cols.end(), [](const Column& c) { return c.declared; });
-    if (allDeclared) {
-        // Straight from the statement into the encoding: no copy of the rows is kept.
-        writeFields(w, cols);
-        w.append(QLatin1String("rows"));
-        w.startArray();
-        StreamSink sink{w};
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            w.startArray(n);
-            for (int c = 0; c < n; ++c) emitDeclared(sink, st, c, cols[c].field);
-            w.endArray();
-        }
-        w.endArray();
-    } else {
-        QList<QCborArray> rows;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (!allDeclared) {
+        while (first.size() < kSettleRows && (rc = sqlite3_step(st)) == SQLITE_ROW) {
             QCborArray row;
             for (int c = 0; c < n; ++c) {
                 if (cols[c].declared) {
-                    ValueSink s;
-                    emitDeclared(s, st, c, cols[c].field);
-                    row.append(s.v);
+                    ValueSink v;
+                    emitDeclared(v, st, c, cols[c].field);
+                    row.append(v.v);
                 } else {
                     row.append(naturalValue(st, c));
                 }
             }
-            rows.append(std::move(row));
+            first.append(std::move(row));
         }
         for (int c = 0; c < n; ++c)
-            if (!cols[c].declared) settle(cols[c], rows, c);
-        writeFields(w, cols);
-        w.append(QLatin1String("rows"));
-        w.startArray(rows.size());
-        for (const QCborArray& row : rows) QCborValue(row).toCbor(w);
-        w.endArray();
+            if (!cols[c].declared) settle(cols[c], first, c);
+    }
+    writeFields(w, cols);
+    w.append(QLatin1String("rows"));
+    w.startArray();
+    for (const QCborArray& row : std::as_const(first)) QCborValue(row).toCbor(w);
+    first.clear();
+    // Straight from the statement into the encoding, one piece at a time. Stepping goes on only
+    // while the statement has rows left (a finished statement would start over).
+    if (rc == SQLITE_ROW) {
+        StreamSink values{w};
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            w.startArray(n);
+            for (int c = 0; c < n; ++c) emitDeclared(values, st, c, cols[c].field);
+            w.endArray();
+            if (out.data.size() >= kPieceBytes && !flush(false)) return StreamOutcome::Stopped;
+        }
+    }
+    w.endArray();
+    const bool done = rc == SQLITE_DONE;
+    if (!done && !sent) return StreamOutcome::FailedUnsent;
+    w.append(QLatin1String("ok"));
+    w.append(done);
+    if (!done) {
+        w.append(QLatin1String("error"));
+        w.append(failure());
     }
     w.endMap();
-    return rc == SQLITE_DONE;
+    if (!flush(true)) return StreamOutcome::Stopped;
+    return done ? StreamOutcome::Done : StreamOutcome::FailedSent;
 }
 
 }  // namespace server

@@ -52,6 +52,9 @@ ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
     c.password = common::UnscrambleString(ini.value(QStringLiteral("pass")), common::kServerConfigKey);
     c.databaseName = ini.value(QStringLiteral("DataBaseName"));
     c.port = ini.value(QStringLiteral("Port"));
+    bool ok = false;
+    const int timeout = ini.value(QStringLiteral("CommandTimeout")).trimmed().toInt(&ok);
+    if (ok && timeout > 0) c.commandTimeoutSec = timeout;
     if (hostNameFailed) *hostNameFailed = false;
     if (c.host.isEmpty()) {
         c.host = QSysInfo::machineHostName();

@@ -13,6 +13,7 @@ struct ServerConfig {
     QString password;      // plain, after unscrambling
     QString databaseName;  // DataBaseName: the working database, data/<name>.db
     QString port;          // Port text
+    int commandTimeoutSec = 60;  // CommandTimeout: the longest one statement of a client may run
 
     // The folder holding the database files: `host` when it is an absolute folder path,
     // otherwise "data" in the program folder.
@@ -23,7 +24,7 @@ struct ServerConfig {
     QString backDir() const;
 };
 
-// Reads the five keys; `pass` is unscrambled with the server's key. An empty IP becomes this
+// Reads the five keys and CommandTimeout (seconds, default 60); `pass` is unscrambled with the server's key. An empty IP becomes this
 // computer's name (empty when that cannot be read: `hostNameFailed`).
 ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed = nullptr);
 

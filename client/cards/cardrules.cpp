@@ -1,6 +1,5 @@
 #include "client/cards/cardrules.h"
 
-#include "client/core/lookupwindow.h"
 #include "client/core/pinyin.h"
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
@@ -105,12 +104,8 @@ QString CardSearchStatement(CardSearchKind kind, const QString& text)
             condition = QStringLiteral("xxbh=") + common::QuoteSql(text);
             break;
         case CardSearchKind::Name:
-            // Member mnemonic containing the initials, through the cards' trigram index.
-            condition = UsesTrigramIndex(PinyinInitials(text))
-                            ? QStringLiteral("bh in (select bh from s_card where rowid in (select rowid from s_card_ss "
-                                             "where hyzjm like %1))")
-                            : QStringLiteral("hyzjm like %1");
-            condition = condition.arg(common::QuoteSql(QLatin1Char('%') + PinyinInitials(text) + QLatin1Char('%')));
+            condition = QStringLiteral("hyzjm like ") +
+                        common::QuoteSql(QLatin1Char('%') + PinyinInitials(text) + QLatin1Char('%'));
             break;
         case CardSearchKind::Type:
             condition = QStringLiteral("type=") + common::QuoteSql(text);

@@ -51,34 +51,15 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today)
     return {};
 }
 
-bool UsesTrigramIndex(const QString& text)
-{
-    return text.size() >= 3 && !text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('_'));
-}
-
 QString LookupSearchStatement(int mode, const QString& t)
 {
     const QString like = QLatin1Char('%') + t + QLatin1Char('%');
-    // A card matches by card mnemonic, name or member mnemonic containing the text, or by its
-    // member's mobile or certificate number. Texts the trigram indexes can serve (see
-    // UsesTrigramIndex) test the substring on them (s_card_ss, s_hy_ren_ss: the same rows as on
-    // the tables) and the member's numbers on their indexes, so no search reads every card.
-    const bool indexed = UsesTrigramIndex(t);
     const QString cardMatch =
-        indexed ? QStringLiteral("(bh in (select bh from s_card where rowid in (select rowid from s_card_ss where "
-                                 "cardzjm like '%1' union select rowid from s_card_ss where mch like '%1' union select "
-                                 "rowid from s_card_ss where hyzjm like '%1')) or xxbh in (select bh from s_hy_ren "
-                                 "where sjtel='%2' union select bh from s_hy_ren where zhjvalue='%2'))")
-                      .arg(like, t)
-                : QStringLiteral("(cardzjm like '%1' or mch like '%1' or sjtel='%2' or zhjvalue='%2' or hyzjm like '%1')")
-                      .arg(like, t);
+        QStringLiteral("(cardzjm like '%1' or mch like '%1' or sjtel='%2' or zhjvalue='%2' or hyzjm like '%1')")
+            .arg(like, t);
     switch (mode) {
         case kLookupMembers:
-            if (!indexed)
-                return QStringLiteral("select * from s_hy_ren where zjm like '%1' or mch like '%1' or sjtel='%2'")
-                    .arg(like, t);
-            return QStringLiteral("select * from s_hy_ren where rowid in (select rowid from s_hy_ren_ss where zjm like "
-                                  "'%1' union select rowid from s_hy_ren_ss where mch like '%1') or sjtel='%2'")
+            return QStringLiteral("select * from s_hy_ren where zjm like '%1' or mch like '%1' or sjtel='%2'")
                 .arg(like, t);
         case kLookupGoods:
             return QStringLiteral("select * from s_goods where zjm like '%1' or mch like '%1'").arg(like);

@@ -43,10 +43,6 @@ struct LookupPrivacy {
 QString LookupStatement(int mode, const QString& branch, const QDate& today);
 // The statement of a search for `text` (which holds no single quote).
 QString LookupSearchStatement(int mode, const QString& text);
-
-// Whether a substring search for `text` runs on the trigram indexes: texts of three characters
-// or more without wildcards. Shorter ones have no trigram and read the table as before.
-bool UsesTrigramIndex(const QString& text);
 QList<LookupColumn> LookupColumns(int mode);
 QList<LookupPrivacy> LookupPrivacyRules(int mode);
 

@@ -216,7 +216,8 @@ QString BusinessDayStart(const QString& dateTimeText)
 bool RegisterCompat(sqlite3* db, QString* error)
 {
     for (const Function& f : kFunctions) {
-        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        // Innocuous: no side effects, so the schema's views may use them with an untrusted schema.
+        const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) {
             if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
             return false;

@@ -1,13 +1,12 @@
 // The statements windows run in daily work, on a database with a chain's shape: each is served
 // by an index (a later change must not lose one silently), and the indexed forms find the same
-// rows as the plain substring and date-tail comparisons they stand for.
+// rows as the date-tail comparisons they stand for.
 #include <QtTest>
 
 #include <sqlite3.h>
 
 #include "client/cards/cardrules.h"
 #include "client/core/lookupwindow.h"
-#include "client/core/pinyin.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
 #include "common/quoting.h"
@@ -115,10 +114,6 @@ private slots:
         using client::CardSearchKind;
         QTest::newRow("card by number") << client::CardSearchStatement(CardSearchKind::Number, QStringLiteral("C00042"));
         QTest::newRow("cards of a member") << client::CardSearchStatement(CardSearchKind::Member, QStringLiteral("H00042"));
-        QTest::newRow("cards by name initials") << client::CardSearchStatement(CardSearchKind::Name, QStringLiteral("WFQ"));
-        QTest::newRow("card lookup") << client::LookupSearchStatement(client::kLookupCards, QStringLiteral("13800000042"));
-        QTest::newRow("all cards lookup") << client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("WF42"));
-        QTest::newRow("member lookup") << client::LookupSearchStatement(client::kLookupMembers, QStringLiteral("WF42"));
         QTest::newRow("member by code") << QStringLiteral("select * from v_hy_ren where bh='H00042'");
         QTest::newRow("today's documents")
             << client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today);
@@ -145,46 +140,6 @@ private slots:
         for (const QString& row : rowsOf(*m_db, QStringLiteral("explain query plan ") + sql))
             plan << row.section(QLatin1Char('|'), 3);
         for (const QString& step : plan) QVERIFY2(!fullRead.match(step).hasMatch(), qPrintable(plan.join(QLatin1String("; "))));
-    }
-
-    // The trigram-served searches find exactly the rows of the plain substring tests.
-    void searchesFindTheSameRows_data()
-    {
-        QTest::addColumn<QString>("text");
-        for (const char* t : {"WF42", "wf42", "Wf", "K", "13800000042", "1101011960", "王芳", "王芳强", "KLZ", "SANKA",
-                              "%", "_1", "%王芳", "芳_强", "no such"})
-            QTest::newRow(t) << QString::fromUtf8(t);
-    }
-    void searchesFindTheSameRows()
-    {
-        QFETCH(QString, text);
-        const QString like = common::QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
-        const QString exact = common::QuoteSql(text);
-        const QString cardMatch =
-            QStringLiteral("(cardzjm like %1 or mch like %1 or sjtel=%2 or zhjvalue=%2 or hyzjm like %1)").arg(like, exact);
-        const QStringList cards = rowsOf(*m_db, client::LookupSearchStatement(client::kLookupCards, text));
-        QCOMPARE(cards, rowsOf(*m_db, QStringLiteral("select * from V_card_gl where ") + cardMatch +
-                                          QStringLiteral(" and state<>'注销'")));
-        QCOMPARE(rowsOf(*m_db, client::LookupSearchStatement(client::kLookupAllCards, text)),
-                 rowsOf(*m_db, QStringLiteral("select * from V_card_gl where ") + cardMatch));
-        QCOMPARE(rowsOf(*m_db, client::LookupSearchStatement(client::kLookupMembers, text)),
-                 rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
-                                   .arg(like, exact)));
-        QCOMPARE(rowsOf(*m_db, client::CardSearchStatement(client::CardSearchKind::Name, text)),
-                 rowsOf(*m_db, QStringLiteral("select * from V_card_gl where hyzjm like ") +
-                                   common::QuoteSql(QLatin1Char('%') + client::PinyinInitials(text) + QLatin1Char('%'))));
-    }
-
-    // The search index follows the cards as they change and go.
-    void searchIndexFollowsChanges()
-    {
-        m_db->execute(QStringLiteral("update s_card set hyzjm='QQXYZ' where bh='C00007'"));
-        const QString search = client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("qqxyz"));
-        QCOMPARE(rowsOf(*m_db, search).size(), 1);
-        m_db->execute(QStringLiteral("delete from s_card where bh='C00007'"));
-        QCOMPARE(rowsOf(*m_db, search).size(), 0);
-        m_db->execute(QStringLiteral("insert into s_card_ss (s_card_ss) values ('integrity-check')"));
-        m_db->execute(QStringLiteral("insert into s_hy_ren_ss (s_hy_ren_ss) values ('integrity-check')"));
     }
 
     // Solar reminders by month and day, 29 February in common and leap years, the turn of the

@@ -159,6 +159,8 @@ private slots:
         QTest::newRow("expressions") << "select sn, sn * 1.5 as x, case when sn > 3 then 'a' else sn end as mixed, null as n from s_system_param";
         QTest::newRow("empty") << "select * from s_czy where 1=0";
         QTest::newRow("empty with an expression") << "select *, bh || mch as both from s_czy where 1=0";
+        QTest::newRow("many pieces") << "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                                        " select i, 'row ' || i as t, x'00ff' as b, 0.5 * i as h from n";
     }
     void streamedAndTreeLoadsAgree()
     {
@@ -277,6 +279,36 @@ private slots:
         QVERIFY(second->open(QStringLiteral("my@sql@% select 1"), nullptr));
         QVERIFY(!third->open(QStringLiteral("my@sql@% select 1"), nullptr));
         QVERIFY(caller->open(QStringLiteral("my@sql@% select 1"), nullptr));
+    }
+
+    void sockDelNeedsLoginAndSparesTheCaller()
+    {
+        ServerFixture server;
+        server.setSocketSetting(QStringLiteral("Settings/ShowHost"), true);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        auto stale1 = server.connect();
+        auto stale2 = server.connect();
+        auto stranger = server.connect(QString());
+        QVERIFY(stale1 && stale2 && stranger);
+        // Before a login nothing is closed, whatever the name.
+        QVERIFY(!stranger->sockDel(QSysInfo::machineHostName()));
+        QVERIFY(!stranger->sockDel(QStringLiteral("(Not Shown)")));
+        QVERIFY(stale1->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        // Two stale connections before the asking one: the asking one always stays.
+        auto caller = server.connect();
+        auto later = server.connect();
+        QVERIFY(caller->sockDel(QSysInfo::machineHostName()));
+        QTest::qWait(200);
+        QVERIFY(!stale1->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        QVERIFY(caller->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        QVERIFY(later->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        // Asked again, the one stale connection left goes; the later one is never the caller's.
+        QVERIFY(caller->sockDel(QSysInfo::machineHostName()));
+        QTest::qWait(200);
+        QVERIFY(!stale2->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        QVERIFY(caller->open(QStringLiteral("my@sql@% select 1"), nullptr));
+        QVERIFY(later->open(QStringLiteral("my@sql@% select 1"), nullptr));
     }
 
     void catalogueOverTheChannel()

@@ -110,6 +110,38 @@ private slots:
         QVERIFY(m_admin->open(QStringLiteral("my@sql@% select 1"), nullptr));
     }
 
+    void clientThatReadsNothingIsDropped()
+    {
+        // A 64 MB answer never read: the server keeps a few megabytes waiting, then lets go.
+        QTcpSocket raw;
+        raw.setReadBufferSize(64 * 1024);  // the socket itself reads no further ahead
+        raw.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(raw.waitForConnected(5000));
+        QCborMap login;
+        login[QLatin1String("op")] = QLatin1String("login");
+        login[QLatin1String("id")] = 1;
+        login[QLatin1String("user")] = QLatin1String("admin");
+        login[QLatin1String("password")] = QString();
+        QCborMap big;
+        big[QLatin1String("op")] = QLatin1String("open");
+        big[QLatin1String("id")] = 2;
+        big[QLatin1String("text")] = QLatin1String(
+            "my@sql@% with recursive n(i) as (select 1 union all select i+1 from n where i<65536) select i, printf('%01000d', i) from n");
+        raw.write(common::EncodeFrame(login) + common::EncodeFrame(big));
+        raw.waitForBytesWritten(1000);
+        QTest::qWait(4000);  // FrameTimeout is 1 s here
+        qint64 received = 0;
+        QDeadlineTimer deadline(20000);
+        while (raw.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            raw.waitForReadyRead(200);
+            received += raw.readAll().size();
+        }
+        received += raw.readAll().size();
+        QCOMPARE(raw.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY2(received < 64ll << 20, qPrintable(QString::number(received)));
+        QVERIFY(m_admin->open(QStringLiteral("my@sql@% select 1"), nullptr));
+    }
+
     void manyClientsLoseNothing()
     {
         QVERIFY(m_admin->execute(QStringLiteral("my@sql@% create table t_load (client int not null, n int not null, primary key (client, n))")));

@@ -69,16 +69,16 @@ int main(int argc, char** argv)
         out << version << '\t' << count << Qt::endl;
         return 0;
     }
-    if (method == QLatin1String("sock_del")) {
-        if (!conn.sockDel(p.value(QStringLiteral("arg")))) return fail(conn.lastError());
-        return 0;
-    }
-    if (!method.isEmpty() && method != QLatin1String("back_sj")) return fail(QStringLiteral("hysql: unknown method ") + method);
+    if (!method.isEmpty() && method != QLatin1String("back_sj") && method != QLatin1String("sock_del")) return fail(QStringLiteral("hysql: unknown method ") + method);
 
     if (!p.isSet(QStringLiteral("user"))) return fail(QStringLiteral("hysql: --user is required"));
     if (conn.login(p.value(QStringLiteral("user")), p.value(QStringLiteral("password"))) != common::LoginOutcome::Ok)
         return fail(conn.lastError());
 
+    if (method == QLatin1String("sock_del")) {
+        if (!conn.sockDel(p.value(QStringLiteral("arg")))) return fail(conn.lastError());
+        return 0;
+    }
     if (method == QLatin1String("back_sj")) {
         bool flag = false;
         if (!conn.backSj(&flag)) return fail(conn.lastError());

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace server {
+
+// Who runs a client's command text, and why the statement being compiled was refused. One per
+// connection; the rules that read it grow here (protected data, rights).
+struct ClientContext {
+    QString operatorCode;  // the operator the connection logged in as
+    QString refusal;       // the reason of the last refusal; empty when nothing was refused
+};
+
+// The limits on what a client's command text may do, checked as each statement is compiled:
+// no ATTACH or DETACH, no transaction control (BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE),
+// no pragma outside a short list of read-only ones, no extension loading or tokenizer pointers.
+// The server's own statements (procedures, transactions, backup, start-up) run outside it.
+class ClientAuthorizer {
+public:
+    // Installs the rules on `db` for the life of this object; `context` outlives it.
+    ClientAuthorizer(sqlite3* db, ClientContext* context);
+    ~ClientAuthorizer();
+    ClientAuthorizer(const ClientAuthorizer&) = delete;
+    ClientAuthorizer& operator=(const ClientAuthorizer&) = delete;
+
+    // What the compile-time rules cannot see (VACUUM has no action of its own): the reason a
+    // prepared client statement is refused, also recorded in the context; empty when allowed.
+    QString checkStatement(sqlite3_stmt* st);
+
+    // The decision for one action (the arguments of sqlite3_set_authorizer's callback).
+    static int decide(ClientContext& context, int action, const char* a, const char* b, const char* database,
+                      const char* inner);
+
+private:
+    sqlite3* m_db;
+    ClientContext* m_context;
+};
+
+}  // namespace server

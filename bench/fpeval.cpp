@@ -1,7 +1,17 @@
 // Accuracy and speed of the fingerprint template library on synthetic fingers.
 //
 // fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram]
-//        [--mild|--moderate|--strong]
+//        [--mild|--moderate|--strong|--hard [--set dev|eval]]
+//
+// --cache FILE: keeps the templates and the conditions of their impressions in FILE and reads
+// them back on the next run with the same options (no synthesis, no extraction timing), for
+// quick rounds on the comparison alone.
+//
+// --hard: fingers of varied pattern class, ridge spacing and contrast; impressions turned up to
+// 30 degrees, shifted, elastically warped, 60..90 % in contact, dry or wet, blurred and noisy.
+// Its development set (the default) is for tuning; its evaluation set (other fingers, other
+// seeds) is only for reporting. Genuine pairs are also broken down by condition, with the pairs
+// whose common area is at least half that scored 0.
 //
 // Every finger gets M impressions. Genuine comparisons: every pair of impressions of a finger.
 // Impostor comparisons: the first impressions of every two fingers. Prints the false non-match
@@ -56,7 +66,10 @@ struct Options {
     int impressions = 8;
     std::uint32_t seed = 1000;
     std::string dump;
+    std::string cache;
     bool histogram = false;
+    bool varied = false;
+    std::string set = "dev";
     synth::Distortion distortion;
 };
 
@@ -74,6 +87,8 @@ Options Parse(int argc, char** argv)
             o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
         else if (a == "--histogram")
             o.histogram = true;
+        else if (a == "--cache")
+            o.cache = next();
         else if (a == "--dump")
             o.dump = next();
         else if (a == "--mild") {
@@ -89,6 +104,25 @@ Options Parse(int argc, char** argv)
             o.distortion.minContactScale = 0.7;
             o.distortion.skin = 0.45;
             o.distortion.noise = 14;
+        } else if (a == "--hard") {
+            o.varied = true;
+            o.fingers = 200;
+            o.distortion.maxRotation = 30;
+            o.distortion.maxShift = 25;
+            o.distortion.elastic = 4;
+            o.distortion.contactShift = 30;
+            o.distortion.skin = 0.5;
+            o.distortion.noise = 16;
+            o.distortion.varied = true;
+            o.distortion.minContactArea = 0.6;
+            o.distortion.maxContactArea = 0.9;
+            o.distortion.maxBlur = 2;
+        } else if (a == "--set") {
+            o.set = next();
+            if (o.set != "dev" && o.set != "eval") {
+                std::fprintf(stderr, "--set takes dev or eval\n");
+                std::exit(2);
+            }
         } else if (a != "--moderate") {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             std::exit(2);
@@ -97,15 +131,68 @@ Options Parse(int argc, char** argv)
     return o;
 }
 
+// One line per impression: finger, impression, rotation, contact, skin, blur, the warp, footprint
+// (one digit a cell), template.
+void SaveCache(const std::string& path, const std::vector<std::vector<std::string>>& templates,
+               const std::vector<std::vector<synth::ImpressionInfo>>& infos)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    for (std::size_t a = 0; a < templates.size(); ++a)
+        for (std::size_t b = 0; b < templates[a].size(); ++b) {
+            const synth::ImpressionInfo& i = infos[a][b];
+            std::fprintf(f, "%zu %zu %.3f %.3f %.3f %d %.4f %.4f %.0f %.0f ", a, b, i.rotation, i.contactArea, i.skin,
+                         i.blur, i.shiftX, i.shiftY, i.masterWidth, i.masterHeight);
+            for (const auto& field : i.warp)
+                for (double v : field) std::fprintf(f, "%.6g ", v);
+            for (std::uint8_t v : i.footprint) std::fputc(v ? '1' : '0', f);
+            std::fprintf(f, " %s\n", templates[a][b].empty() ? "-" : templates[a][b].c_str());
+        }
+    std::fclose(f);
+}
+
+bool LoadCache(const std::string& path, int n, int m, std::vector<std::vector<std::string>>& templates,
+               std::vector<std::vector<synth::ImpressionInfo>>& infos)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    static char footprint[8192], text[512];
+    std::size_t a, b;
+    int lines = 0;
+    synth::ImpressionInfo i;
+    while (std::fscanf(f, "%zu %zu %lf %lf %lf %d %lf %lf %lf %lf", &a, &b, &i.rotation, &i.contactArea, &i.skin,
+                       &i.blur, &i.shiftX, &i.shiftY, &i.masterWidth, &i.masterHeight) == 10) {
+        for (auto& field : i.warp)
+            for (double& v : field)
+                if (std::fscanf(f, "%lf", &v) != 1) break;
+        if (std::fscanf(f, "%8191s %511s", footprint, text) != 2) break;
+        if (a >= std::size_t(n) || b >= std::size_t(m)) continue;
+        i.footprint.clear();
+        for (const char* p = footprint; *p; ++p) i.footprint.push_back(*p == '1');
+        infos[a][b] = i;
+        templates[a][b] = std::string(text) == "-" ? std::string() : std::string(text);
+        ++lines;
+    }
+    std::fclose(f);
+    return lines == n * m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = Parse(argc, argv);
+    Options o = Parse(argc, argv);
+    // The sets of the hard bed never share a finger: development from 500000, evaluation from
+    // 900000 (an explicit --seed moves either).
+    bool seedGiven = false;
+    for (int i = 1; i < argc; ++i) seedGiven = seedGiven || std::string(argv[i]) == "--seed";
+    if (o.varied && !seedGiven) o.seed = o.set == "eval" ? 900000 : 500000;
     const int n = o.fingers;
     const int m = o.impressions;
-    std::printf("fpeval: %d fingers x %d impressions, rotation up to %.0f deg, elastic %.1f px, skin %.2f\n", n, m,
-                o.distortion.maxRotation, o.distortion.elastic, o.distortion.skin);
+    std::printf("fpeval: %d fingers x %d impressions, rotation up to %.0f deg, elastic %.1f px, skin %.2f%s\n", n, m,
+                o.distortion.maxRotation, o.distortion.elastic, o.distortion.skin,
+                o.varied ? (o.set == "eval" ? ", hard bed, evaluation set" : ", hard bed, development set") : "");
+    std::vector<std::vector<synth::ImpressionInfo>> infos(n, std::vector<synth::ImpressionInfo>(m));
 
     std::vector<std::vector<std::string>> templates(n, std::vector<std::string>(m));
     double extractMs = 0, nbisMs = 0;
@@ -114,12 +201,14 @@ int main(int argc, char** argv)
     std::vector<int> minutiaeCounts;
     const auto generationStart = Clock::now();
     Clock::duration generation{};
-    for (int f = 0; f < n; ++f) {
+    const bool cached = !o.cache.empty() && LoadCache(o.cache, n, m, templates, infos);
+    for (int f = 0; f < n && !cached; ++f) {
         const auto g0 = Clock::now();
-        const synth::Finger finger = synth::MakeFinger(o.seed + f);
+        const synth::Finger finger = o.varied ? synth::MakeVariedFinger(o.seed + f) : synth::MakeFinger(o.seed + f);
         std::vector<std::vector<unsigned char>> images;
         for (int i = 0; i < m; ++i)
-            images.push_back(Delivered(synth::MakeImpression(finger, (o.seed + f) * 100 + i, o.distortion)));
+            images.push_back(
+                Delivered(synth::MakeImpression(finger, (o.seed + f) * 100 + i, o.distortion, &infos[f][i])));
         generation += Clock::now() - g0;
         for (int i = 0; i < m; ++i) {
             std::vector<unsigned char> image = images[i];
@@ -146,6 +235,7 @@ int main(int argc, char** argv)
         }
     }
     (void)generationStart;
+    if (!o.cache.empty() && !cached) SaveCache(o.cache, templates, infos);
 
     // Scores: the comparison value at level 1 (0 when below 10); a level L accepts >= 10 L.
     double compareMs = 0;
@@ -159,11 +249,22 @@ int main(int argc, char** argv)
         return v;
     };
     std::vector<int> genuine, impostor;
+    struct Pair {
+        int f, i, j;
+    };
+    std::vector<Pair> genuinePairs;
     for (int f = 0; f < n; ++f)
         for (int i = 0; i < m; ++i)
-            for (int j = i + 1; j < m; ++j) genuine.push_back(score(templates[f][i], templates[f][j]));
-    for (int f = 0; f < n; ++f)
-        for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][0], templates[g][0]));
+            for (int j = i + 1; j < m; ++j) {
+                genuine.push_back(score(templates[f][i], templates[f][j]));
+                genuinePairs.push_back({f, i, j});
+            }
+    // The hard bed compares the first three impressions of every two fingers, for a finer false
+    // match rate.
+    const int impostorImpressions = o.varied ? 3 : 1;
+    for (int k = 0; k < impostorImpressions; ++k)
+        for (int f = 0; f < n; ++f)
+            for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][k], templates[g][k]));
 
     if (o.histogram) {
         // Agreeing correspondences (value / 256) of genuine and impostor comparisons.
@@ -175,7 +276,7 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
     }
-    std::printf("extraction: %d images, %d refused (%.2f%%)\n", extracted, failed, 100.0 * failed / extracted);
+    std::printf("extraction: %d images, %d refused (%.2f%%)\n", extracted, failed, 100.0 * failed / std::max(1, extracted));
     std::printf("genuine comparisons %zu, impostor comparisons %zu\n", genuine.size(), impostor.size());
     std::printf("level  threshold  FNMR%%    FMR%%\n");
     for (int level = 1; level <= 5; ++level) {
@@ -202,6 +303,51 @@ int main(int argc, char** argv)
         }
     }
     std::printf("equal error rate: %.2f%%\n", 100.0 * eer);
+    // The lowest threshold that keeps the false matches at or below 0.1 %.
+    for (int t : thresholds) {
+        const long fm = std::count_if(impostor.begin(), impostor.end(), [t](int v) { return v >= t; });
+        if (fm * 1000 > long(impostor.size())) continue;
+        const long fn = std::count_if(genuine.begin(), genuine.end(), [t](int v) { return v < t; });
+        std::printf("FNMR at FMR <= 0.1%%: %.2f%% (threshold %d, FMR %.3f%%)\n", 100.0 * fn / genuine.size(), t,
+                    100.0 * fm / impostor.size());
+        break;
+    }
+
+    // Genuine refusals at level 3 by condition of the pair.
+    struct Bucket {
+        const char* name;
+        long total = 0, refused = 0, zero = 0;
+    };
+    std::vector<Bucket> buckets = {{"rotation apart < 10"}, {"rotation apart 10..20"}, {"rotation apart 20..40"},
+                                   {"rotation apart >= 40"}, {"both dry"},          {"both wet"},
+                                   {"contact both < 75%"},   {"common area >= 50%"}, {"common area < 50%"}};
+    for (std::size_t k = 0; k < genuinePairs.size(); ++k) {
+        const Pair& p = genuinePairs[k];
+        const synth::ImpressionInfo& a = infos[p.f][p.i];
+        const synth::ImpressionInfo& b = infos[p.f][p.j];
+        const double apart = std::abs(a.rotation - b.rotation);
+        const double common = synth::CommonArea(a, b);
+        const bool in[] = {apart < 10,
+                           apart >= 10 && apart < 20,
+                           apart >= 20 && apart < 40,
+                           apart >= 40,
+                           a.skin > 0.2 && b.skin > 0.2,
+                           a.skin < -0.2 && b.skin < -0.2,
+                           a.contactArea < 0.75 && b.contactArea < 0.75,
+                           common >= 0.5,
+                           common < 0.5};
+        for (std::size_t q = 0; q < buckets.size(); ++q) {
+            if (!in[q]) continue;
+            ++buckets[q].total;
+            if (genuine[k] < 30) ++buckets[q].refused;
+            if (genuine[k] <= 0) ++buckets[q].zero;
+        }
+    }
+    std::printf("genuine pairs by condition      pairs  refused at level 3  scored 0\n");
+    for (const Bucket& b : buckets)
+        if (b.total > 0)
+            std::printf("  %-28s %6ld  %6.2f%%  %6ld (%.2f%%)\n", b.name, b.total, 100.0 * b.refused / b.total, b.zero,
+                        100.0 * b.zero / b.total);
 
     // Enrolment: merge the first three impressions, then verify the others against it.
     int merged = 0, verifyTotal = 0, verifyFail = 0, impostorEnrolTotal = 0, impostorEnrolPass = 0;
@@ -234,7 +380,7 @@ int main(int argc, char** argv)
                     impostorEnrolTotal ? 100.0 * impostorEnrolPass / impostorEnrolTotal : 0.0, impostorEnrolPass,
                     impostorEnrolTotal);
 
-    const double ours = extractMs / extracted;
+    const double ours = extractMs / std::max(1, extracted);
     std::printf("extraction: %.2f ms per image\n", ours);
     std::printf("comparison: %.3f ms per comparison (%d)\n", compares ? compareMs / compares : 0.0, compares);
     std::printf("synthesis: %.1f s\n", std::chrono::duration<double>(generation).count());

@@ -7,6 +7,7 @@
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"
+#include "client/reports/reportwindows.h"
 #include "client/sms/smsgreetings.h"
 #include "client/sms/tfrm_dxqf.h"
 
@@ -27,6 +28,7 @@ const bool kRegistered = [] {
     client::AddCreationHook(client::StartSmsService);
     // The member editor's "发卡" opens the card editor.
     client::SetMemberCardIssueAction(client::IssueCardForMember);
+    client::RegisterReportWindows();
     return true;
 }();
 

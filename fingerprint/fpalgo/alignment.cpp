@@ -7,255 +7,310 @@
 #include <vector>
 
 #include "geometry.h"
-#include "pairtable.h"
 
 namespace fpalgo {
 
 namespace {
 
-// Relations of two anchors agree when their lengths differ by at most 2 grid units plus one
-// per 20 of length (skin stretches more over longer distances) and both relative angles by at
-// most 10 degrees. The kind is not compared here: an ending and a bifurcation swap easily.
-constexpr int kRelationDistanceSlack = 2;
-constexpr int kRelationDistanceDivisor = 20;
-constexpr int kRelationAngleTolerance = 10;
-// Largest turn of a finger between two impressions that an anchor may imply.
-constexpr int kMaxRotation = 60;
-// Fewest agreeing relations that make an anchor a candidate.
-constexpr int kMinSupport = 4;
+// Local structure of a minutia: its nearest neighbours within reach, each seen from the minutia
+// (distance, direction of the line to it and its own direction, both relative to the minutia's
+// direction), so that the structure is the same however the finger lies on the glass.
+constexpr double kNeighbourReach = 48.0;  // grid units
+constexpr int kNeighbours = 8;
+// Two neighbours agree when their distances differ by at most 3 units plus 12 % and their two
+// relative angles by at most these many degrees.
+constexpr double kNeighbourDistanceSlack = 3.0;
+constexpr double kNeighbourDistanceShare = 0.12;
+constexpr double kNeighbourLineTolerance = 18.0;
+constexpr double kNeighbourTurnTolerance = 25.0;
+// Largest turn between two impressions that a pair of minutiae may imply.
+constexpr double kMaxRotation = 70.0;
+// Seeds tried, strongest local structures first.
+constexpr int kSeeds = 14;
+// A minutia pairs with one of the other record that lies within this reach of where the local
+// alignment puts it (plus a share of its distance from the seed: skin stretches), turned alike
+// within the direction tolerance.
+constexpr double kPairReach = 3.5;
+constexpr double kPairReachShare = 0.06;
+constexpr double kPairTurnTolerance = 18.0;
+constexpr int kLocalFitPairs = 3;
+// Minutiae within this reach of one of the other record count as overlapping.
+constexpr double kOverlapReach = 16.0;
+constexpr int kMinOverlap = 9;
+// Share of the overlapping minutiae that chance alone pairs between two different fingers.
+constexpr double kOverlapPenalty = 0.3;
 constexpr int kMaxCandidates = 3;
-// Fewest correspondences of a candidate; the share of the overlapping minutiae it must pair
-// (kind-weighted, see ExplainsOverlap); the reach that makes a minutia part of the overlap.
-constexpr int kMinListed = 7;
-constexpr double kOverlapShare = 0.37;
-constexpr int kOverlapRadius = 16;
-// Agreement of two correspondences with each other (grid units, degrees).
-constexpr int kConsensusDistanceSlack = 2;
-constexpr int kConsensusDistanceDivisor = 12;
-constexpr int kConsensusShortLine = 12;
-constexpr int kConsensusAngleTolerance = 12;
 
-struct Match {
-    int cost;
-    int live;
-    int stored;
+struct Neighbour {
+    double distance = 0;
+    double line = 0;  // direction of the line to the neighbour, relative, 0..360
+    double turn = 0;  // the neighbour's direction, relative, 0..360
 };
+
+struct LocalStructure {
+    int count = 0;
+    std::array<Neighbour, kNeighbours> neighbours{};
+};
+
+double Wrap(double a)
+{
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+}
+
+double Apart(double a, double b)
+{
+    const double d = std::fabs(Wrap(a - b));
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+double DirectionOf(double dx, double dy)
+{
+    return Wrap(std::atan2(dy, dx) * 180.0 / M_PI);
+}
+
+LocalStructure Describe(const GridRecord& r, int a)
+{
+    const GridMinutia& m = r.minutiae[a];
+    std::array<Neighbour, kMaxMinutiae> all{};
+    int n = 0;
+    for (int k = 0; k < r.count; ++k) {
+        if (k == a) continue;
+        const double dx = r.minutiae[k].x - m.x;
+        const double dy = r.minutiae[k].y - m.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d > kNeighbourReach || d < 1.0) continue;
+        all[n++] = {d, Wrap(DirectionOf(dx, dy) - m.direction), Wrap(r.minutiae[k].direction - m.direction)};
+    }
+    std::sort(all.begin(), all.begin() + n, [](const Neighbour& l, const Neighbour& r) { return l.distance < r.distance; });
+    LocalStructure s;
+    s.count = std::min(n, kNeighbours);
+    std::copy_n(all.begin(), s.count, s.neighbours.begin());
+    return s;
+}
+
+// Share of the two structures' neighbours that pair up (one to one, closest first), 0..1.
+double Similarity(const LocalStructure& a, const LocalStructure& b)
+{
+    if (a.count < 2 || b.count < 2) return 0;
+    struct Option {
+        double cost;
+        int p, q;
+    };
+    std::array<Option, kNeighbours * kNeighbours> options;
+    int found = 0;
+    for (int p = 0; p < a.count; ++p) {
+        const Neighbour& x = a.neighbours[p];
+        for (int q = 0; q < b.count; ++q) {
+            const Neighbour& y = b.neighbours[q];
+            const double dd = std::fabs(x.distance - y.distance);
+            if (dd > kNeighbourDistanceSlack + kNeighbourDistanceShare * std::max(x.distance, y.distance)) continue;
+            const double dl = Apart(x.line, y.line);
+            if (dl > kNeighbourLineTolerance) continue;
+            const double dt = Apart(x.turn, y.turn);
+            if (dt > kNeighbourTurnTolerance) continue;
+            options[found++] = {dd / 3.0 + dl / 18.0 + dt / 25.0, p, q};
+        }
+    }
+    std::sort(options.begin(), options.begin() + found, [](const Option& l, const Option& r) { return l.cost < r.cost; });
+    std::array<bool, kNeighbours> usedA{}, usedB{};
+    double matched = 0;
+    for (int k = 0; k < found; ++k) {
+        const Option& o = options[k];
+        if (usedA[o.p] || usedB[o.q]) continue;
+        usedA[o.p] = usedB[o.q] = true;
+        matched += 1.0 - o.cost / 6.0;
+    }
+    return 2.0 * matched / (a.count + b.count);
+}
 
 int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
 {
     return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
 }
 
-Candidate CandidateAt(int a, int b, const PairTable& lt, const PairTable& st, const GridRecord& live,
-                      const GridRecord& stored)
-{
-    const int liveCount = live.count;
-    const int storedCount = stored.count;
-    std::array<Match, kMaxMinutiae * kMaxMinutiae> matches;
-    int found = 0;
-    const auto& rowA = lt.rows[a];
-    const auto& rowB = st.rows[b];
-    for (int i = 0; i < liveCount - 1 && rowA[i].distance != 0; ++i) {
-        const PairEntry& e = rowA[i];
-        const int slack = kRelationDistanceSlack + e.distance / kRelationDistanceDivisor;
-        for (int j = 0; j < storedCount - 1 && rowB[j].distance != 0; ++j) {
-            const PairEntry& f = rowB[j];
-            const int dd = std::abs(int(e.distance) - int(f.distance));
-            if (f.distance > e.distance + slack) continue;
-            if (f.distance + slack < e.distance) break;  // rows are sorted longest first
-            const int di = AngleDifference(e.AngleOfI(), f.AngleOfI());
-            if (di > kRelationAngleTolerance) continue;
-            const int dj = AngleDifference(e.AngleOfJ(), f.AngleOfJ());
-            if (dj > kRelationAngleTolerance) continue;
-            matches[found++] = {4 * dd + di + dj, e.other, f.other};
-        }
-    }
-    std::sort(matches.begin(), matches.begin() + found, [](const Match& l, const Match& r) { return l.cost < r.cost; });
+// Two pairs keep their shape when the live line between them and the stored one have about the
+// same length and, turned by the alignment's rotation, about the same bearing (short lines say
+// little about bearing).
+constexpr double kShapeSlack = 2.0;
+constexpr double kShapeShare = 0.08;
+constexpr double kShapeShortLine = 12.0;
+constexpr double kShapeBearing = 10.0;
 
-    Candidate c;
-    c.listed.push_back({a, b, WeightOf(live, a, stored, b)});
-    std::array<bool, kMaxMinutiae> liveUsed{};
-    std::array<bool, kMaxMinutiae> storedUsed{};
-    liveUsed[a] = storedUsed[b] = true;
-    for (int k = 0; k < found; ++k) {
-        const Match& m = matches[k];
-        if (liveUsed[m.live] || storedUsed[m.stored]) continue;
-        liveUsed[m.live] = storedUsed[m.stored] = true;
-        c.listed.push_back({m.live, m.stored, WeightOf(live, m.live, stored, m.stored)});
-    }
-    c.support = int(c.listed.size()) - 1;
-    return c;
+bool KeepsShape(const GridMinutia& l1, const GridMinutia& l2, const GridMinutia& s1, const GridMinutia& s2,
+                double rotation)
+{
+    const double lx = l2.x - l1.x, ly = l2.y - l1.y;
+    const double sx = s2.x - s1.x, sy = s2.y - s1.y;
+    const double dl = std::sqrt(lx * lx + ly * ly);
+    const double ds = std::sqrt(sx * sx + sy * sy);
+    if (std::fabs(dl - ds) > kShapeSlack + kShapeShare * std::max(dl, ds)) return false;
+    if (std::max(dl, ds) < kShapeShortLine) return true;
+    return Apart(DirectionOf(lx, ly) + rotation, DirectionOf(sx, sy)) <= kShapeBearing;
 }
 
-// Two correspondences agree with each other when the line between their live minutiae and the
-// line between their stored minutiae have about the same length and, turned by the anchor's
-// rotation, about the same direction.
-bool Consistent(const Correspondence& p, const Correspondence& q, const GridRecord& live, const GridRecord& stored,
-                int rotation)
-{
-    const GridMinutia& lp = live.minutiae[p.live];
-    const GridMinutia& lq = live.minutiae[q.live];
-    const GridMinutia& sp = stored.minutiae[p.stored];
-    const GridMinutia& sq = stored.minutiae[q.stored];
-    const int dl = ISqrt((lq.x - lp.x) * (lq.x - lp.x) + (lq.y - lp.y) * (lq.y - lp.y));
-    const int ds = ISqrt((sq.x - sp.x) * (sq.x - sp.x) + (sq.y - sp.y) * (sq.y - sp.y));
-    if (std::abs(dl - ds) > kConsensusDistanceSlack + std::max(dl, ds) / kConsensusDistanceDivisor) return false;
-    if (std::max(dl, ds) < kConsensusShortLine) return true;
-    const int turn =
-        AngleDifference(LineDirection(lp.x, lp.y, lq.x, lq.y) + rotation, LineDirection(sp.x, sp.y, sq.x, sq.y));
-    return turn <= kConsensusAngleTolerance;
-}
+struct Grown {
+    Candidate candidate;
+    double strength = 0;
+};
 
-// Drops the listed correspondences that disagree with others, worst first, until every one
-// agrees with all that remain. The anchor stays.
-void KeepConsensus(Candidate& c, const GridRecord& live, const GridRecord& stored)
+// Grows an alignment outwards from the seed pair (a, b): each live minutia, nearest to the seed
+// first, is placed by the seed's rotation and the mean displacement of the nearest minutiae
+// already paired, so the alignment bends with the skin rather than holding one rigid frame.
+Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
+               const std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae>& similarity)
 {
-    const GridMinutia& a = live.minutiae[c.listed.front().live];
-    const GridMinutia& b = stored.minutiae[c.listed.front().stored];
-    const int rotation = b.direction - a.direction;
-    const int n = int(c.listed.size());
-    std::vector<std::vector<char>> ok(n, std::vector<char>(n, 1));
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            ok[i][j] = ok[j][i] = Consistent(c.listed[i], c.listed[j], live, stored, rotation);
-    std::vector<char> kept(n, 1);
-    for (;;) {
-        int worst = -1;
-        int worstMisses = 0;
-        for (int i = 1; i < n; ++i) {
-            if (!kept[i]) continue;
-            int misses = 0;
-            for (int j = 0; j < n; ++j)
-                if (kept[j] && !ok[i][j]) ++misses;
-            if (misses > worstMisses) {
-                worstMisses = misses;
-                worst = i;
-            }
-        }
-        if (worst < 0) break;
-        kept[worst] = 0;
-    }
-    std::vector<Correspondence> listed;
-    for (int i = 0; i < n; ++i)
-        if (kept[i]) listed.push_back(c.listed[i]);
-    c.listed = std::move(listed);
-    c.support = int(c.listed.size()) - 1;
-}
-
-// Grows a candidate from every listed correspondence in turn: relations that the two minutiae's
-// rows share add their far ends, when these agree with every correspondence listed so far.
-void Grow(Candidate& c, const PairTable& lt, const PairTable& st, const GridRecord& live, const GridRecord& stored)
-{
-    const GridMinutia& a = live.minutiae[c.listed.front().live];
-    const GridMinutia& b = stored.minutiae[c.listed.front().stored];
-    const int rotation = b.direction - a.direction;
-    std::array<bool, kMaxMinutiae> liveUsed{};
-    std::array<bool, kMaxMinutiae> storedUsed{};
-    for (const Correspondence& k : c.listed) liveUsed[k.live] = storedUsed[k.stored] = true;
-    for (std::size_t next = 1; next < c.listed.size(); ++next) {
-        const Correspondence from = c.listed[next];
-        const Candidate around = CandidateAt(from.live, from.stored, lt, st, live, stored);
-        for (std::size_t k = 1; k < around.listed.size(); ++k) {
-            const Correspondence& n = around.listed[k];
-            if (liveUsed[n.live] || storedUsed[n.stored]) continue;
-            bool agrees = true;
-            for (const Correspondence& l : c.listed) {
-                if (!Consistent(n, l, live, stored, rotation)) {
-                    agrees = false;
-                    break;
-                }
-            }
-            if (!agrees) continue;
-            liveUsed[n.live] = storedUsed[n.stored] = true;
-            c.listed.push_back(n);
-        }
-    }
-    c.support = int(c.listed.size()) - 1;
-}
-
-// Minutiae of one record that, laid over the other, have a minutia of the other record near
-// them: the overlap of the two prints as far as the minutiae show it.
-int OverlapCount(const Candidate& c, const GridRecord& live, const GridRecord& stored)
-{
-    const Transform t = FittedTransform(c, live, stored);
-    const double cs = std::cos(t.rotation * M_PI / 180.0);
-    const double sn = std::sin(t.rotation * M_PI / 180.0);
-    std::array<double, kMaxMinutiae> px{}, py{};
+    const GridMinutia& la = live.minutiae[a];
+    const GridMinutia& sb = stored.minutiae[b];
+    const double rotation = sb.direction - la.direction;
+    const double cs = std::cos(rotation * M_PI / 180.0);
+    const double sn = std::sin(rotation * M_PI / 180.0);
+    std::array<double, kMaxMinutiae> px{}, py{}, fromSeed{};
+    std::array<int, kMaxMinutiae> order{};
     for (int i = 0; i < live.count; ++i) {
-        const double dx = live.minutiae[i].x - t.fromX;
-        const double dy = live.minutiae[i].y - t.fromY;
-        px[i] = t.toX + cs * dx - sn * dy;
-        py[i] = t.toY + sn * dx + cs * dy;
+        const double dx = live.minutiae[i].x - la.x;
+        const double dy = live.minutiae[i].y - la.y;
+        px[i] = sb.x + cs * dx - sn * dy;
+        py[i] = sb.y + sn * dx + cs * dy;
+        fromSeed[i] = std::sqrt(dx * dx + dy * dy);
+        order[i] = i;
     }
-    const double r2 = double(kOverlapRadius) * kOverlapRadius;
-    int liveInside = 0;
-    int storedInside = 0;
-    for (int i = 0; i < live.count; ++i) {
+    std::sort(order.begin(), order.begin() + live.count, [&](int l, int r) { return fromSeed[l] < fromSeed[r]; });
+
+    Grown g;
+    g.candidate.listed.push_back({a, b, WeightOf(live, a, stored, b)});
+    std::array<bool, kMaxMinutiae> storedUsed{};
+    storedUsed[b] = true;
+    std::array<double, kMaxMinutiae> residualX{}, residualY{};
+    std::array<int, kMaxMinutiae> pairedLive{};
+    int paired = 1;
+    pairedLive[0] = a;
+    for (int k = 0; k < live.count; ++k) {
+        const int i = order[k];
+        if (i == a) continue;
+        // Mean displacement of the nearest paired minutiae.
+        std::array<std::pair<double, int>, kMaxMinutiae> near{};
+        for (int p = 0; p < paired; ++p) {
+            const int l = pairedLive[p];
+            const double dx = live.minutiae[l].x - live.minutiae[i].x;
+            const double dy = live.minutiae[l].y - live.minutiae[i].y;
+            near[p] = {dx * dx + dy * dy, l};
+        }
+        const int used = std::min(paired, kLocalFitPairs);
+        std::partial_sort(near.begin(), near.begin() + used, near.begin() + paired);
+        double cx = 0, cy = 0;
+        for (int p = 0; p < used; ++p) {
+            cx += residualX[near[p].second];
+            cy += residualY[near[p].second];
+        }
+        const double qx = px[i] + cx / used;
+        const double qy = py[i] + cy / used;
+        const double reach = kPairReach + kPairReachShare * fromSeed[i];
+        int best = -1;
+        double bestCost = 1e9;
         for (int j = 0; j < stored.count; ++j) {
-            const double dx = px[i] - stored.minutiae[j].x;
-            const double dy = py[i] - stored.minutiae[j].y;
-            if (dx * dx + dy * dy <= r2) {
+            if (storedUsed[j]) continue;
+            const double dx = stored.minutiae[j].x - qx;
+            const double dy = stored.minutiae[j].y - qy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > reach) continue;
+            const double turn = Apart(live.minutiae[i].direction + rotation, stored.minutiae[j].direction);
+            if (turn > kPairTurnTolerance) continue;
+            const double cost = d / reach + turn / kPairTurnTolerance - similarity[i][j];
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = j;
+            }
+        }
+        if (best < 0) continue;
+        // The new pair must keep its distances and bearings to every pair made so far.
+        bool consistent = true;
+        for (int p = 0; p < paired && consistent; ++p) {
+            const int l = pairedLive[p];
+            const Correspondence& q = g.candidate.listed[p];
+            consistent = KeepsShape(live.minutiae[i], live.minutiae[l], stored.minutiae[best],
+                                    stored.minutiae[q.stored], rotation);
+        }
+        if (!consistent) continue;
+        storedUsed[best] = true;
+        residualX[i] = stored.minutiae[best].x - px[i];
+        residualY[i] = stored.minutiae[best].y - py[i];
+        pairedLive[paired++] = i;
+        g.candidate.listed.push_back({i, best, WeightOf(live, i, stored, best)});
+    }
+
+    // Minutiae of either record with one of the other record near them after the seed's
+    // alignment: how many could have paired.
+    const double reach2 = kOverlapReach * kOverlapReach;
+    int liveInside = 0, storedInside = 0;
+    for (int i = 0; i < live.count; ++i)
+        for (int j = 0; j < stored.count; ++j) {
+            const double dx = px[i] - stored.minutiae[j].x, dy = py[i] - stored.minutiae[j].y;
+            if (dx * dx + dy * dy <= reach2) {
                 ++liveInside;
                 break;
             }
         }
-    }
-    for (int j = 0; j < stored.count; ++j) {
+    for (int j = 0; j < stored.count; ++j)
         for (int i = 0; i < live.count; ++i) {
-            const double dx = px[i] - stored.minutiae[j].x;
-            const double dy = py[i] - stored.minutiae[j].y;
-            if (dx * dx + dy * dy <= r2) {
+            const double dx = px[i] - stored.minutiae[j].x, dy = py[i] - stored.minutiae[j].y;
+            if (dx * dx + dy * dy <= reach2) {
                 ++storedInside;
                 break;
             }
         }
-    }
-    return std::min(liveInside, storedInside);
-}
-
-// A candidate must pair a fair share of the minutiae where the prints overlap, pairs of the same
-// kind counting full and others half: chance alignments of two different fingers pair a few,
-// true ones most.
-bool ExplainsOverlap(const Candidate& c, const GridRecord& live, const GridRecord& stored)
-{
-    const int listed = int(c.listed.size());
-    if (listed < kMinListed) return false;
-    int weight = 0;
-    for (const Correspondence& k : c.listed) weight += k.weight;
-    return weight >= kOverlapShare * kSameKindWeight * OverlapCount(c, live, stored);
+    const double overlap = std::max<double>(kMinOverlap, (liveInside + storedInside) / 2.0);
+    g.strength = paired / overlap;
+    g.candidate.score = paired - kOverlapPenalty * overlap;
+    g.candidate.support = int(g.candidate.listed.size()) - 1;
+    g.candidate.strength = g.strength;
+    return g;
 }
 
 }  // namespace
 
+// Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
+// listed; a weaker one keeps only its seed.
+double gMinScore = 1.75;
+
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {
-    const PairTable lt = BuildPairTable(live);
-    const PairTable st = BuildPairTable(stored);
-    std::vector<Candidate> best;
-    for (int a = 0; a < live.count; ++a) {
-        for (int b = 0; b < stored.count; ++b) {
-            if (AngleDifference(live.minutiae[a].direction, stored.minutiae[b].direction) > kMaxRotation) continue;
-            Candidate c = CandidateAt(a, b, lt, st, live, stored);
-            if (c.support < kMinSupport) continue;
-            KeepConsensus(c, live, stored);
-            if (c.support < kMinSupport) continue;
-            best.push_back(std::move(c));
-        }
-    }
-    std::stable_sort(best.begin(), best.end(),
-                     [](const Candidate& l, const Candidate& r) { return l.support > r.support; });
-    // Keep distinct alignments: an anchor already listed by a stronger candidate adds nothing.
     std::vector<Candidate> chosen;
-    for (Candidate& c : best) {
-        const Correspondence& anchor = c.listed.front();
+    if (live.count < 2 || stored.count < 2) return chosen;
+    std::array<LocalStructure, kMaxMinutiae> ls, ss;
+    for (int i = 0; i < live.count; ++i) ls[i] = Describe(live, i);
+    for (int j = 0; j < stored.count; ++j) ss[j] = Describe(stored, j);
+    std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae> similarity{};
+    struct Seed {
+        float similarity;
+        int a, b;
+    };
+    std::vector<Seed> seeds;
+    for (int i = 0; i < live.count; ++i)
+        for (int j = 0; j < stored.count; ++j) {
+            if (Apart(live.minutiae[i].direction, stored.minutiae[j].direction) > kMaxRotation) continue;
+            similarity[i][j] = float(Similarity(ls[i], ss[j]));
+            if (similarity[i][j] > 0) seeds.push_back({similarity[i][j], i, j});
+        }
+    const int tried = std::min<int>(kSeeds, int(seeds.size()));
+    std::partial_sort(seeds.begin(), seeds.begin() + tried, seeds.end(),
+                      [](const Seed& l, const Seed& r) { return l.similarity > r.similarity; });
+
+    std::vector<Grown> grown;
+    for (int k = 0; k < tried; ++k) grown.push_back(GrowFrom(seeds[k].a, seeds[k].b, live, stored, similarity));
+    std::stable_sort(grown.begin(), grown.end(), [](const Grown& l, const Grown& r) { return l.strength > r.strength; });
+    // Distinct alignments only: a seed already paired by a stronger candidate adds nothing. An
+    // alignment that pairs too few of the overlapping minutiae keeps only its seed, so that the
+    // comparison rates it by what its own pairing finds, low, rather than by its listed pairs.
+    for (Grown& g : grown) {
+        const Correspondence& anchor = g.candidate.listed.front();
         bool seen = false;
         for (const Candidate& k : chosen)
             for (const Correspondence& l : k.listed)
                 if (l.live == anchor.live && l.stored == anchor.stored) seen = true;
         if (seen) continue;
-        Grow(c, lt, st, live, stored);
-        if (!ExplainsOverlap(c, live, stored)) continue;
-        chosen.push_back(std::move(c));
+        if (g.candidate.score < gMinScore) g.candidate.listed.resize(1);
+        chosen.push_back(std::move(g.candidate));
         if (int(chosen.size()) == kMaxCandidates) break;
     }
     return chosen;

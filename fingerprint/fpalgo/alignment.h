@@ -25,6 +25,9 @@ struct Correspondence {
 // the two pair tables place alike around it. The anchor is the first listed correspondence.
 struct Candidate {
     int support = 0;
+    double strength = 0;
+    double evidence = 0;
+    double score = 0;  // pairs less a share of the overlapping minutiae: the decision  // squared share of the overlapping minutiae it pairs, locally weighted
     std::vector<Correspondence> listed;
 };
 
@@ -35,8 +38,11 @@ struct Transform {
     double rotation = 0;
 };
 
-// Up to three candidates, strongest first; none when no anchor is supported by enough
-// relations.
+// Least score of a candidate whose correspondences are listed (the benchmark tools vary it).
+extern double gMinScore;
+
+// Up to three candidates, strongest first: alignments grown from the pairs of minutiae whose
+// local structures agree best; none when no alignment pairs enough of the overlapping minutiae.
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored);
 
 // The transformation that lays the anchor's live minutia onto its stored one.

@@ -114,11 +114,61 @@ Agreement Agree(const Placed& p, const GridMinutia& m, bool checkAxes)
     return {true, points};
 }
 
-int CountAgreeing(const Candidate& c, const Transform& t, const GridRecord& live, const GridRecord& stored)
+using Placement = std::array<Placed, kMaxMinutiae>;
+
+// Every live minutia laid by the fitted transformation.
+Placement PlaceRigidly(const GridRecord& live, const Transform& t)
+{
+    Placement p{};
+    for (int k = 0; k < live.count; ++k) p[k] = Place(live.minutiae[k], t);
+    return p;
+}
+
+// Every live minutia laid by the fitted transformation and then moved and turned by the mean
+// residual of the nearest listed correspondences other than its own: skin stretches unevenly,
+// so agreement is judged against the neighbourhood rather than one frame for the whole print.
+constexpr int kLocalNeighbours = 3;
+
+Placement PlaceLocally(const Candidate& c, const GridRecord& live, const GridRecord& stored, const Placement& rigid)
+{
+    Placement p = rigid;
+    const int listed = int(c.listed.size());
+    for (int i = 0; i < live.count; ++i) {
+        std::array<std::pair<int, int>, kMaxMinutiae> near{};
+        int n = 0;
+        for (int k = 0; k < listed && n < kMaxMinutiae; ++k) {
+            const int l = c.listed[k].live;
+            if (l == i) continue;
+            const int dx = live.minutiae[l].x - live.minutiae[i].x;
+            const int dy = live.minutiae[l].y - live.minutiae[i].y;
+            near[n++] = {dx * dx + dy * dy, k};
+        }
+        if (n == 0) continue;
+        const int used = std::min(n, kLocalNeighbours);
+        std::partial_sort(near.begin(), near.begin() + used, near.begin() + n);
+        double mx = 0, my = 0, turn = 0;
+        for (int q = 0; q < used; ++q) {
+            const Correspondence& k = c.listed[near[q].second];
+            const GridMinutia& s = stored.minutiae[k.stored];
+            mx += s.x - rigid[k.live].x;
+            my += s.y - rigid[k.live].y;
+            int d = s.direction - rigid[k.live].direction;
+            if (d > 180) d -= 360;
+            if (d < -180) d += 360;
+            turn += d;
+        }
+        p[i].x = int(std::lround(rigid[i].x + mx / used));
+        p[i].y = int(std::lround(rigid[i].y + my / used));
+        p[i].direction = Wrap360(int(std::lround(rigid[i].direction + turn / used)));
+    }
+    return p;
+}
+
+int CountAgreeing(const Candidate& c, const Placement& placed, const GridRecord& stored)
 {
     int count = 0;
     for (const Correspondence& k : c.listed)
-        if (Agree(Place(live.minutiae[k.live], t), stored.minutiae[k.stored], false).agrees) ++count;
+        if (Agree(placed[k.live], stored.minutiae[k.stored], false).agrees) ++count;
     return count;
 }
 
@@ -129,21 +179,19 @@ struct Evaluation {
 
 Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord& stored, const CommonArea& area)
 {
-    // Two counts of the candidate: under the anchor's own transformation and under the
-    // transformation fitted to all listed correspondences.
-    const Transform anchor = AnchorTransform(c, live, stored);
+    // Two counts of the candidate: under the transformation fitted to all listed
+    // correspondences, and under that transformation bent locally by the neighbouring ones.
     const Transform fitted = FittedTransform(c, live, stored);
-    const int countAnchor = CountAgreeing(c, anchor, live, stored);
-    const int countFitted = CountAgreeing(c, fitted, live, stored);
-    const int h = std::max(countAnchor, countFitted);
-    const int l = std::min(countAnchor, countFitted);
+    const Placement rigid = PlaceRigidly(live, fitted);
+    const Placement local = PlaceLocally(c, live, stored, rigid);
+    const int countRigid = CountAgreeing(c, rigid, stored);
+    const int countLocal = CountAgreeing(c, local, stored);
+    const int h = std::max(countRigid, countLocal);
+    const int l = std::min(countRigid, countLocal);
     const bool close = (h - l) <= 10 && 3 * (h - l) <= (h + l) / 2;
     const int count = close ? l : h;
     if (count < 1) return {};
-    const Transform& t = (count == countFitted) ? fitted : anchor;
-
-    std::array<Placed, kMaxMinutiae> placed{};
-    for (int k = 0; k < live.count; ++k) placed[k] = Place(live.minutiae[k], t);
+    const Placement& placed = (count == countLocal) ? local : rigid;
 
     std::array<bool, kMaxMinutiae> livePaired{};
     std::array<bool, kMaxMinutiae> storedPaired{};

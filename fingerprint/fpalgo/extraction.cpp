@@ -88,7 +88,7 @@ std::optional<Record> ExtractRecord(const unsigned char* image)
     if (seg.area < kMinPrintArea) return std::nullopt;
 
     const FloatPlane normal = NormaliseLocally(grey);
-    const OrientationField field = EstimateOrientation(normal);
+    const OrientationField field = EstimateOrientation(normal, &seg.mask);
     const int quality = RateImpression(field, seg);
     if (quality < kMinQuality) return std::nullopt;
 

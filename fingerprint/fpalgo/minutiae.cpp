@@ -111,6 +111,16 @@ int TracedDirection(Point from, const Trace& t, int steps)
     return LineDirection(from.x, from.y, p.x, p.y);
 }
 
+// The traced direction says which way a minutia points; the smoothed ridge orientation around
+// it says more exactly along which line, so the direction is the orientation's sense nearer
+// the traced one.
+int AlongRidge(const OrientationField& field, int x, int y, int traced)
+{
+    const int along = Wrap360(int(std::lround(field.angle.at(x, y) * 180.0 / M_PI)));
+    const int reverse = Wrap360(along + 180);
+    return AngleDifference(along, traced) <= AngleDifference(reverse, traced) ? along : reverse;
+}
+
 }  // namespace
 
 std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const OrientationField& field,
@@ -119,7 +129,7 @@ std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const Orient
     const int spur = std::max(6, int(std::lround(1.6f * ridgePeriod)));
     const int shortStep = std::max(4, int(std::lround(0.9f * ridgePeriod)));
     const int longStep = std::max(7, int(std::lround(1.7f * ridgePeriod)));
-    const float edgeMargin = 1.2f * ridgePeriod;
+    const float edgeMargin = 0.7f * ridgePeriod;
 
     struct Candidate {
         FoundMinutia m;
@@ -170,6 +180,7 @@ std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const Orient
                 }
                 c.m.direction = MeanDirection(dirs[best], dirs[(best + 1) % 3]);
             }
+            c.m.direction = AlongRidge(field, x, y, c.m.direction);
             const float edge = seg.edgeDistance.at(x, y);
             if (edge < edgeMargin) c.removed = true;
             c.m.reliability = field.coherence.at(x, y) * std::min(1.0f, edge / (3.0f * ridgePeriod));

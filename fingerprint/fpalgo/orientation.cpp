@@ -11,7 +11,7 @@ constexpr int kSmoothingWindow = 6;  // radius of the doubled-angle smoothing
 
 }  // namespace
 
-OrientationField EstimateOrientation(const FloatPlane& image)
+OrientationField EstimateOrientation(const FloatPlane& image, const BytePlane* print)
 {
     const int w = image.width;
     const int h = image.height;
@@ -68,6 +68,10 @@ OrientationField EstimateOrientation(const FloatPlane& image)
     f.angle = FloatPlane(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
+            if (print && !print->at(x, y)) {
+                f.angle.at(x, y) = 0;
+                continue;
+            }
             // The doubled gradient angle; ridges run across the gradient.
             float theta = 0.5f * std::atan2(my.at(x, y), mx.at(x, y)) + float(M_PI / 2);
             if (theta >= float(M_PI)) theta -= float(M_PI);

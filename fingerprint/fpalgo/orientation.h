@@ -11,6 +11,7 @@ struct OrientationField {
 
 // Ridge orientation by averaging squared gradients over a window of about two ridge periods,
 // then smoothing the doubled-angle field once more so that noise and creases do not flip it.
-OrientationField EstimateOrientation(const FloatPlane& image);
+// The angle is worked out only where `print` (when given) marks the print; elsewhere it is 0.
+OrientationField EstimateOrientation(const FloatPlane& image, const BytePlane* print = nullptr);
 
 }  // namespace fpalgo

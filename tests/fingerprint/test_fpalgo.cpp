@@ -74,6 +74,35 @@ const synth::Finger& FingerOf(std::uint32_t seed)
     return it->second;
 }
 
+// Fingers of the hard bed: pattern class, ridge spacing and contrast vary with the seed.
+const synth::Finger& VariedFingerOf(std::uint32_t seed)
+{
+    static std::map<std::uint32_t, synth::Finger> cache;
+    auto it = cache.find(seed);
+    if (it == cache.end()) it = cache.emplace(seed, synth::MakeVariedFinger(seed)).first;
+    return it->second;
+}
+
+// The hard bed's conditions: turned up to 30 degrees, shifted, warped, 60..90 % in contact, dry
+// or wet, blurred and noisy.
+synth::Distortion Hard()
+{
+    synth::Distortion d;
+    d.maxRotation = 30;
+    d.maxShift = 25;
+    d.elastic = 4;
+    d.contactShift = 30;
+    d.skin = 0.5;
+    d.noise = 16;
+    d.varied = true;
+    return d;
+}
+
+QByteArray HardImpression(std::uint32_t finger, std::uint32_t impression)
+{
+    return Extract(Delivered(synth::MakeImpression(VariedFingerOf(finger), finger * 100 + impression, Hard())));
+}
+
 }  // namespace
 
 class TestFpAlgo : public QObject {
@@ -422,6 +451,91 @@ private slots:
         const QByteArray b = Extract(Delivered(synth::MakeImpression(FingerOf(102), 1, moderate)));
         QCOMPARE(vqTemplateMerge3(t[0].constData(), a.constData(), b.constData(), merged), 0);
         QCOMPARE(merged[0], '\0');
+    }
+
+    // Impressions of the hard bed: every two of a finger are accepted at level 3, and none is
+    // accepted against another finger's.
+    void hardBedGenuineAndOtherFingers()
+    {
+        const std::uint32_t fingers[] = {711, 712, 713};
+        QByteArray t[3][3];
+        for (int f = 0; f < 3; ++f)
+            for (int i = 0; i < 3; ++i) {
+                t[f][i] = HardImpression(fingers[f], i);
+                QVERIFY2(!t[f][i].isEmpty(), qPrintable(QString("finger %1 impression %2").arg(f).arg(i)));
+            }
+        for (int f = 0; f < 3; ++f) {
+            for (int i = 0; i < 3; ++i) {
+                for (int j = i + 1; j < 3; ++j)
+                    QVERIFY2(vqCompare(t[f][i].constData(), t[f][j].constData(), 3) >= 30,
+                             qPrintable(QString("finger %1 impressions %2 and %3").arg(f).arg(i).arg(j)));
+                for (int g = 0; g < 3; ++g)
+                    if (g != f)
+                        QCOMPARE(vqCompare(t[f][i].constData(), t[g][i].constData(), 3), 0);
+            }
+        }
+    }
+
+    // Three hard impressions merge; the enrolment verifies the finger's other impressions and
+    // refuses other fingers.
+    void mergedHardImpressionsVerifyTheRest()
+    {
+        QByteArray t[6];
+        for (int i = 0; i < 6; ++i) t[i] = HardImpression(720, i);
+        char merged[344] = {};
+        const int which = vqTemplateMerge3(t[0].constData(), t[1].constData(), t[2].constData(), merged);
+        QVERIFY(which >= 1 && which <= 3);
+        for (int i = 3; i < 6; ++i) QVERIFY2(vqCompare(t[i].constData(), merged, 3) >= 30, qPrintable(QString::number(i)));
+        for (std::uint32_t other : {710u, 711u}) QCOMPARE(vqCompare(HardImpression(other, 5).constData(), merged, 3), 0);
+    }
+
+    // One condition at a time against a plain impression of the same finger, each with the
+    // outcome it must have at level 3: turned, partial, dry, wet and blurred impressions are
+    // accepted; one that shows only a sliver of the same print is not.
+    void variations_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("contactArea");
+        QTest::addColumn<double>("contactX");
+        QTest::addColumn<double>("skin");
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("turned 25 degrees") << 25.0 << 0.9 << 0.0 << 0.0 << 0 << true;
+        QTest::newRow("turned -30 degrees") << -30.0 << 0.9 << 0.0 << 0.0 << 0 << true;
+        QTest::newRow("60 % contact") << 0.0 << 0.6 << 20.0 << 0.0 << 0 << true;
+        QTest::newRow("dry") << 10.0 << 0.8 << 0.0 << 0.45 << 0 << true;
+        QTest::newRow("wet") << -10.0 << 0.8 << 0.0 << -0.45 << 0 << true;
+        QTest::newRow("blurred and noisy") << 5.0 << 0.8 << 0.0 << 0.2 << 2 << true;
+        QTest::newRow("a sliver") << 0.0 << 0.12 << 95.0 << 0.0 << 0 << false;
+    }
+
+    void variations()
+    {
+        QFETCH(double, rotation);
+        QFETCH(double, contactArea);
+        QFETCH(double, contactX);
+        QFETCH(double, skin);
+        QFETCH(int, blur);
+        QFETCH(bool, accepted);
+        const synth::Finger& f = VariedFingerOf(730);
+        synth::Conditions plain;
+        plain.contactArea = 0.9;
+        const QByteArray reference = Extract(Delivered(synth::MakeImpressionUnder(f, 1, plain)));
+        synth::Conditions c;
+        c.rotation = rotation;
+        c.contactArea = contactArea;
+        c.contactX = contactX;
+        c.skin = skin;
+        c.blur = blur;
+        c.noise = blur ? 16 : 8;
+        const QByteArray live = Extract(Delivered(synth::MakeImpressionUnder(f, 2, c)));
+        QVERIFY(!reference.isEmpty());
+        if (accepted) {
+            QVERIFY(!live.isEmpty());
+            QVERIFY(vqCompare(live.constData(), reference.constData(), 3) >= 30);
+        } else {
+            QVERIFY(live.isEmpty() || vqCompare(live.constData(), reference.constData(), 3) == 0);
+        }
     }
 };
 

@@ -19,6 +19,9 @@ struct Singularities {
     std::vector<std::complex<double>> cores;
     std::vector<std::complex<double>> deltas;
     double turn = 0;
+    // Plain arch: ridges across the finger with a hump of this height and width at (archX, archY).
+    bool plainArch = false;
+    double archX = 0, archY = 0, archWidth = 1, archHeight = 0;
 };
 
 double Uniform(std::mt19937& rng, double lo, double hi)
@@ -65,6 +68,13 @@ Singularities ChooseSingularities(std::mt19937& rng)
 // Zero-pole model: half the sum of the angles seen from the deltas minus those from the cores.
 double OrientationAt(const Singularities& s, double x, double y)
 {
+    if (s.plainArch) {
+        // Ridge lines y = y0 - h(y0) g(x) with a Gaussian hump g that flattens towards the tip.
+        const double u = (x - s.archX) / s.archWidth;
+        const double fade = std::clamp(1.0 - (y - s.archY) / 260.0, 0.15, 1.0);
+        const double slope = s.archHeight * fade * 2.0 * u / s.archWidth * std::exp(-u * u);
+        return s.turn + std::atan(slope);
+    }
     const std::complex<double> z(x, y);
     double a = 0;
     for (const auto& d : s.deltas) a += std::arg(z - d);
@@ -158,12 +168,59 @@ struct Render {
     double contactX = 0, contactY = 0, contactScale = 1;
     double skin = 0;
     double noise = 3;
+    bool harsh = false;  // dry breaks and wet merges of the varied conditions
+    int blur = 0;        // extra blur passes
 };
 
-std::vector<std::uint8_t> RenderImpression(const Finger& finger, const Render& r, std::mt19937& rng)
+// The delivered window inside the raw image, and the footprint's cell size in master pixels.
+constexpr int kWindowLeft = 24, kWindowRight = 231, kWindowTop = 12, kWindowBottom = 285;
+constexpr int kFootprintCell = 8;
+
+void Blur(std::vector<double>& grey)
 {
+    std::vector<double> out(grey.size());
+    for (int v = 0; v < kRawHeight; ++v) {
+        for (int u = 0; u < kRawWidth; ++u) {
+            double sum = 0;
+            double n = 0;
+            for (int dv = -1; dv <= 1; ++dv) {
+                for (int du = -1; du <= 1; ++du) {
+                    const int uu = u + du, vv = v + dv;
+                    if (uu < 0 || vv < 0 || uu >= kRawWidth || vv >= kRawHeight) continue;
+                    const double w = (du == 0 && dv == 0) ? 4 : ((du == 0 || dv == 0) ? 2 : 1);
+                    sum += w * grey[vv * kRawWidth + uu];
+                    n += w;
+                }
+            }
+            out[v * kRawWidth + u] = sum / n;
+        }
+    }
+    grey.swap(out);
+}
+
+std::vector<std::uint8_t> RenderImpression(const Finger& finger, const Render& r, std::mt19937& rng,
+                                           ImpressionInfo* info = nullptr)
+{
+    const int cellsX = finger.width / kFootprintCell;
+    const int cellsY = finger.height / kFootprintCell;
+    if (info) info->footprint.assign(std::size_t(cellsX) * cellsY, 0);
     const Waves warpX = ChooseWaves(rng, r.elastic, 0.01, 0.025);
     const Waves warpY = ChooseWaves(rng, r.elastic, 0.01, 0.025);
+    if (info) {
+        for (int i = 0; i < 3; ++i) {
+            const Waves* w[2] = {&warpX, &warpY};
+            for (int a = 0; a < 2; ++a) {
+                info->warp[a][4 * i] = w[a]->a[i];
+                info->warp[a][4 * i + 1] = w[a]->fx[i];
+                info->warp[a][4 * i + 2] = w[a]->fy[i];
+                info->warp[a][4 * i + 3] = w[a]->p[i];
+            }
+        }
+        info->shiftX = r.shiftX;
+        info->shiftY = r.shiftY;
+        info->masterWidth = finger.width;
+        info->masterHeight = finger.height;
+    }
     const Waves blotch = ChooseWaves(rng, 1.0, 0.02, 0.06);
     const double c = std::cos(r.rotation * M_PI / 180.0);
     const double s = std::sin(r.rotation * M_PI / 180.0);
@@ -188,45 +245,37 @@ std::vector<std::uint8_t> RenderImpression(const Finger& finger, const Render& r
                 const double sx = mx + c * du + s * dv;
                 const double sy = my - s * du + c * dv;
                 const double ridge = Bilinear(finger, sx, sy);
+                if (info && contact > 0.5 && u >= kWindowLeft && u <= kWindowRight && v >= kWindowTop &&
+                    v <= kWindowBottom && sx >= 0 && sy >= 0 && sx < finger.width && sy < finger.height)
+                    info->footprint[std::size_t(sy / kFootprintCell) * cellsX + std::size_t(sx / kFootprintCell)] = 1;
                 // Dry skin thins and breaks ridges in patches, wet skin widens and joins them;
                 // light pressure at the rim makes ridges thinner too.
                 const double patch = r.skin > 0 ? r.skin * (0.6 + 0.6 * blotch.At(u, v)) : r.skin;
                 const double level = patch + 0.35 * (1.0 - contact);
                 value = std::clamp((ridge - level) * 2.5 + 0.5, 0.0, 1.0);
                 if (r.skin > 0 && blotch.At(u + 37, v + 11) > 0.75) value *= 0.3;  // missing ridge pieces
-            }
-            grey[v * kRawWidth + u] = 225.0 - 165.0 * value * std::min(1.0, contact * 1.5) + r.noise * Gaussian(rng);
-        }
-    }
-    // Light blur of the optics.
-    std::vector<std::uint8_t> raw(kRawWidth * kRawHeight);
-    for (int v = 0; v < kRawHeight; ++v) {
-        for (int u = 0; u < kRawWidth; ++u) {
-            double sum = 0;
-            double n = 0;
-            for (int dv = -1; dv <= 1; ++dv) {
-                for (int du = -1; du <= 1; ++du) {
-                    const int uu = u + du, vv = v + dv;
-                    if (uu < 0 || vv < 0 || uu >= kRawWidth || vv >= kRawHeight) continue;
-                    const double w = (du == 0 && dv == 0) ? 4 : ((du == 0 || dv == 0) ? 2 : 1);
-                    sum += w * grey[vv * kRawWidth + uu];
-                    n += w;
+                if (r.harsh && r.skin > 0) {
+                    // Dry skin: pores and short gaps all along the ridges.
+                    const double pores = std::sin(0.9 * sx + 0.4 * sy) * std::sin(0.5 * sx - 0.8 * sy);
+                    if (pores > 1.0 - 1.6 * r.skin) value *= 0.15;
                 }
+                if (r.harsh && r.skin < 0 && blotch.At(u + 5, v + 53) > 0.5) value = std::max(value, -r.skin * 1.4);
             }
-            raw[v * kRawWidth + u] = std::uint8_t(std::clamp(int(std::lround(sum / n)), 0, 255));
+            grey[v * kRawWidth + u] = finger.background -
+                                      165.0 * finger.contrast * value * std::min(1.0, contact * 1.5) +
+                                      r.noise * Gaussian(rng);
         }
     }
+    // Blur of the optics: always a light one, more when the impression asks for it.
+    for (int pass = 0; pass <= r.blur; ++pass) Blur(grey);
+    std::vector<std::uint8_t> raw(kRawWidth * kRawHeight);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = std::uint8_t(std::clamp(int(std::lround(grey[i])), 0, 255));
     return raw;
 }
 
-}  // namespace
 
-Finger MakeFinger(std::uint32_t seed)
+Finger Grow(const Singularities& sing, const PeriodMap& periods, std::mt19937& rng)
 {
-    std::mt19937 rng(seed * 2654435761u + 17u);
-    const Singularities sing = ChooseSingularities(rng);
-    const PeriodMap periods = ChoosePeriods(rng);
-
     Finger f;
     f.width = kMasterWidth;
     f.height = kMasterHeight;
@@ -239,7 +288,7 @@ Finger MakeFinger(std::uint32_t seed)
             double a = std::fmod(OrientationAt(sing, x, y), M_PI);
             if (a < 0) a += M_PI;
             const int d = int(std::lround(a / M_PI * kDirections)) % kDirections;
-            const int p = std::clamp(int(std::lround(periods.At(x, y) * 4)), 28, 48);
+            const int p = std::clamp(int(std::lround(periods.At(x, y) * 4)), 26, 48);
             const auto key = std::make_pair(d, p);
             auto it = std::find(keys.begin(), keys.end(), key);
             if (it == keys.end()) {
@@ -280,7 +329,68 @@ Finger MakeFinger(std::uint32_t seed)
     return f;
 }
 
-std::vector<std::uint8_t> MakeImpression(const Finger& finger, std::uint32_t seed, const Distortion& d)
+}  // namespace
+
+Finger MakeFinger(std::uint32_t seed)
+{
+    std::mt19937 rng(seed * 2654435761u + 17u);
+    const Singularities sing = ChooseSingularities(rng);
+    const PeriodMap periods = ChoosePeriods(rng);
+    return Grow(sing, periods, rng);
+}
+
+Finger MakeVariedFinger(std::uint32_t seed)
+{
+    std::mt19937 rng(seed * 2654435761u + 1013904223u);
+    Singularities sing = ChooseSingularities(rng);
+    if (Uniform(rng, 0, 1) < 0.15) {
+        sing = Singularities{};
+        sing.plainArch = true;
+        sing.archX = kMasterWidth / 2.0 + Uniform(rng, -30, 30);
+        sing.archY = kMasterHeight / 2.0 + Uniform(rng, -40, 20);
+        sing.archWidth = Uniform(rng, 60, 110);
+        sing.archHeight = Uniform(rng, 25, 60);
+        sing.turn = Uniform(rng, -0.15, 0.15);
+    }
+    PeriodMap periods = ChoosePeriods(rng);
+    periods.base = Uniform(rng, 7.6, 10.8);
+    const double contrast = Uniform(rng, 0.45, 1.0);
+    const double background = Uniform(rng, 195, 240);
+    Finger f = Grow(sing, periods, rng);
+    f.contrast = contrast;
+    f.background = background;
+    return f;
+}
+
+void ImpressionInfo::MasterOf(double u, double v, double& sx, double& sy) const
+{
+    double w[2] = {0, 0};
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i < 3; ++i)
+            w[a] += warp[a][4 * i] * std::sin(warp[a][4 * i + 1] * u + warp[a][4 * i + 2] * v + warp[a][4 * i + 3]);
+    const double c = std::cos(rotation * M_PI / 180.0);
+    const double s = std::sin(rotation * M_PI / 180.0);
+    const double du = u - kRawWidth / 2.0 - shiftX + w[0];
+    const double dv = v - kRawHeight / 2.0 - shiftY + w[1];
+    sx = masterWidth / 2.0 + c * du + s * dv;
+    sy = masterHeight / 2.0 - s * du + c * dv;
+}
+
+double CommonArea(const ImpressionInfo& a, const ImpressionInfo& b)
+{
+    if (a.footprint.size() != b.footprint.size()) return 0;
+    long na = 0, nb = 0, both = 0;
+    for (std::size_t i = 0; i < a.footprint.size(); ++i) {
+        na += a.footprint[i];
+        nb += b.footprint[i];
+        both += a.footprint[i] && b.footprint[i];
+    }
+    const long smaller = std::min(na, nb);
+    return smaller > 0 ? double(both) / smaller : 0.0;
+}
+
+std::vector<std::uint8_t> MakeImpression(const Finger& finger, std::uint32_t seed, const Distortion& d,
+                                         ImpressionInfo* info)
 {
     std::mt19937 rng(seed * 2246822519u + 3266489917u);
     Render r;
@@ -293,7 +403,47 @@ std::vector<std::uint8_t> MakeImpression(const Finger& finger, std::uint32_t see
     r.contactScale = Uniform(rng, d.minContactScale, 1.0);
     r.skin = Uniform(rng, -d.skin, d.skin);
     r.noise = d.noise;
-    return RenderImpression(finger, r, rng);
+    if (d.varied) {
+        // Drawn from a second generator so the plain presets keep their impressions.
+        std::mt19937 more(seed * 747796405u + 2891336453u);
+        const double area = Uniform(more, d.minContactArea, d.maxContactArea);
+        r.contactScale = std::sqrt(area);
+        r.harsh = true;
+        r.blur = int(more() % unsigned(d.maxBlur + 1));
+        r.noise = Uniform(more, d.noise / 2, d.noise);
+    }
+    if (info) {
+        info->rotation = r.rotation;
+        info->contactArea = r.contactScale * r.contactScale;
+        info->skin = r.skin;
+        info->blur = r.blur;
+    }
+    return RenderImpression(finger, r, rng, info);
+}
+
+std::vector<std::uint8_t> MakeImpressionUnder(const Finger& finger, std::uint32_t seed, const Conditions& k,
+                                              ImpressionInfo* info)
+{
+    std::mt19937 rng(seed * 2246822519u + 3266489917u);
+    Render r;
+    r.rotation = k.rotation;
+    r.shiftX = k.shiftX;
+    r.shiftY = k.shiftY;
+    r.elastic = k.elastic;
+    r.contactX = k.contactX;
+    r.contactY = k.contactY;
+    r.contactScale = std::sqrt(std::max(0.01, k.contactArea));
+    r.skin = k.skin;
+    r.noise = k.noise;
+    r.harsh = true;
+    r.blur = k.blur;
+    if (info) {
+        info->rotation = r.rotation;
+        info->contactArea = k.contactArea;
+        info->skin = r.skin;
+        info->blur = r.blur;
+    }
+    return RenderImpression(finger, r, rng, info);
 }
 
 std::vector<std::uint8_t> MasterImpression(const Finger& finger)

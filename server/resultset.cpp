@@ -85,6 +85,12 @@ void emitDeclared(Sink& sink, sqlite3_stmt* st, int c, const FieldDef& f)
             const qint64 v = QByteArray(p, n).trimmed().toLongLong(&ok);
             return ok ? sink.integer(v) : sink.null();
         }
+        if (storage == SQLITE_FLOAT) {
+            // An expression column settled as whole numbers from its first rows may meet a
+            // fraction later (a sum over amounts): the value is sent as it is, never truncated.
+            const double d = sqlite3_column_double(st, c);
+            if (d != std::trunc(d) || !(std::fabs(d) < 9.2e18)) return sink.real(d);
+        }
         return sink.integer(sqlite3_column_int64(st, c));
     case FieldType::Decimal: {
         const auto m = moneyOf(st, c);

@@ -128,7 +128,7 @@ std::optional<Money> heldMoney(FieldType type, const QVariant& v)
 {
     if (isNullValue(v)) return std::nullopt;
     switch (type) {
-    case FieldType::Integer: return Money::parse(QString::number(v.toLongLong()));
+    case FieldType::Integer: return moneyOfNumber(v);
     case FieldType::Decimal:
     case FieldType::Text: return Money::parse(v.toString());
     case FieldType::Float: return moneyOfNumber(v);
@@ -146,7 +146,9 @@ int compareHeld(FieldType type, const QVariant& a, const QVariant& b)
     case FieldType::Text: return QString::localeAwareCompare(a.toString(), b.toString());
     case FieldType::Date:
     case FieldType::DateTime: return QString::compare(a.toString(), b.toString());
-    case FieldType::Integer: return sign(a.toLongLong(), b.toLongLong());
+    case FieldType::Integer:
+        if (isFloating(a.metaType().id()) || isFloating(b.metaType().id())) return sign(a.toDouble(), b.toDouble());
+        return sign(a.toLongLong(), b.toLongLong());
     case FieldType::Float: return sign(a.toDouble(), b.toDouble());
     case FieldType::Boolean: return sign(a.toBool(), b.toBool());
     case FieldType::Binary: return sign(a.toByteArray(), b.toByteArray());
@@ -242,6 +244,8 @@ std::optional<QVariant> DecodeFieldValue(const FieldDef& field, const QCborValue
         break;
     case FieldType::Integer:
         if (value.isInteger()) return QVariant(qint64(value.toInteger()));
+        // The server sends a fraction met in a column typed from its first rows as it is.
+        if (value.isDouble()) return QVariant(value.toDouble());
         break;
     case FieldType::Decimal:
         if (value.isString() && isDecimalText(value.toString())) return QVariant(value.toString());
@@ -727,7 +731,9 @@ QString DataSet::text(int row, int column) const
     case FieldType::Text:
     case FieldType::Date:
     case FieldType::DateTime: return v.toString();
-    case FieldType::Integer: return QString::number(v.toLongLong());
+    case FieldType::Integer:
+        if (isFloating(v.metaType().id())) return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+        return QString::number(v.toLongLong());
     case FieldType::Decimal: {
         if (f.scale <= Money::kDecimals) {
             if (const auto m = Money::parse(v.toString())) return decimalText(*m, f.scale);

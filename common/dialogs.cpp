@@ -75,8 +75,27 @@ ConsoleBackend& consoleBackend()
     return console;
 }
 
-bool ask(const DialogRequest& r)
+// The one rule for how a box looks, whoever asks: a caption the system uses ("提示" for
+// messages and questions, "提示信息" for information, "错误" for errors) and an icon for its
+// kind. A caller's explicit icon stands; a box without one takes its kind's.
+DialogRequest lookOf(DialogRequest r)
 {
+    const QString program = QApplication::applicationDisplayName();
+    if (r.caption.trimmed().isEmpty() || r.caption == program) r.caption = QStringLiteral("提示");
+    if (r.icon == DialogIcon::None) {
+        if (r.buttons != DialogButtons::Ok)
+            r.icon = DialogIcon::Question;
+        else if (r.caption == QLatin1String("错误"))
+            r.icon = DialogIcon::Error;
+        else
+            r.icon = DialogIcon::Information;
+    }
+    return r;
+}
+
+bool ask(const DialogRequest& request)
+{
+    const DialogRequest r = lookOf(request);
     // Without a screen nobody could answer a real box: it would wait for ever.
     if (currentBackend() == realBackend() && Dialogs::headless()) return consoleBackend().show(r);
     return currentBackend()->show(r);
@@ -88,7 +107,7 @@ DialogBackend::~DialogBackend() = default;
 
 void Dialogs::message(const QString& text)
 {
-    message(text, QApplication::applicationDisplayName());
+    message(text, QStringLiteral("提示"));
 }
 
 void Dialogs::message(const QString& text, const QString& caption, DialogIcon icon)

@@ -38,6 +38,8 @@ public:
     bool hasPartial() const { return !m_buffer.isEmpty() || m_pieces; }
     // Bytes waiting in the buffer.
     qsizetype buffered() const { return m_buffer.size(); }
+    // Bytes of the message under way received so far (its pieces and what waits in the buffer).
+    qint64 receivedBytes() const { return m_buffer.size() + m_joined.size(); }
 
 private:
     quint32 m_maxFrame;

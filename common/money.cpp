@@ -1,5 +1,7 @@
 #include "common/money.h"
 
+#include <cmath>
+
 namespace common {
 namespace {
 
@@ -79,6 +81,20 @@ Money Money::parseOrZero(QStringView text)
     return parse(text).value_or(Money());
 }
 
+std::optional<Money> Money::fromDouble(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 9e12) return std::nullopt;
+    const double units = std::round(value * double(kOne));
+    if (std::fabs(units) > double(kLimit)) return std::nullopt;
+    return fromUnits(static_cast<qint64>(units));
+}
+
+std::optional<Money> Money::fromInteger(qint64 value)
+{
+    if (value > 9'000'000'000'000LL || value < -9'000'000'000'000LL) return std::nullopt;
+    return fromUnits(value * kOne);
+}
+
 Money Money::rounded(int decimals) const
 {
     const qint64 step = pow10(kDecimals - std::clamp(decimals, 0, kDecimals));
@@ -138,6 +154,14 @@ QString Money::toPlainString() const
     while (s.endsWith(QLatin1Char('0'))) s.chop(1);
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     return s;
+}
+
+Rounding CounterRounding(bool truncate, const QString& position)
+{
+    if (truncate) return Rounding::Truncate;
+    const QString p = position.trimmed();
+    if (!p.isEmpty() && p != QStringLiteral("十分位")) return Rounding::Units;
+    return Rounding::Tenths;
 }
 
 }  // namespace common

@@ -44,6 +44,15 @@ public:
     static std::optional<Money> parse(QStringView text);
     // Like parse, but a refused text counts as zero (for database columns that may be NULL).
     static Money parseOrZero(QStringView text);
+    // A number the database stored as a REAL, taken to six decimals (which undoes the binary
+    // approximation of any amount stored with two); nothing for NaN, infinities or values beyond
+    // the range parse accepts.
+    static std::optional<Money> fromDouble(double value);
+    // A whole number the database stored as an INTEGER; nothing beyond the range.
+    static std::optional<Money> fromInteger(qint64 value);
+
+    // True when the value has no fraction of a cent: what every stored amount must be.
+    constexpr bool isWholeCents() const { return m_units % (kOne / 100) == 0; }
 
     constexpr qint64 units() const { return m_units; }
     constexpr bool isZero() const { return m_units == 0; }
@@ -78,5 +87,18 @@ public:
 private:
     qint64 m_units = 0;
 };
+
+// The largest amount a window may type or a procedure accept for one movement of money (a
+// recharge, a converted amount, a gift, a payment): below one hundred million.
+inline constexpr Money kMaxTypedAmount = Money::fromCents(99'999'999'99LL);
+// The largest amount a money column may hold (a balance, a sum on a document): below ten
+// thousand million, far inside the fixed-point range, so no sum of stored amounts overflows.
+inline constexpr Money kMaxStoredAmount = Money::fromCents(999'999'999'999LL);
+
+// How the counter rounds a line and the receivable, from parameter 12 (truncate, "1") and
+// parameter 36 (the rounding position, "个位" or "十分位"): truncate; else whole numbers when a
+// position other than "十分位" is set; else one decimal. The server recomputes a sale's
+// receivable with the same rule.
+VMCOMMON_EXPORT Rounding CounterRounding(bool truncate, const QString& position);
 
 }  // namespace common

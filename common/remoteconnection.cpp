@@ -113,6 +113,17 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
         markLost(QStringLiteral("未连接服务器"));
         return failed(m_lastError);
     }
+    // A wait handler lets events run while an answer is awaited; a call made from one of them
+    // would read the awaited answer as its own, so it is refused.
+    if (m_inCall) {
+        m_lastError = QStringLiteral("连接正忙");
+        return failed(m_lastError);
+    }
+    m_inCall = true;
+    const struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{m_inCall};
     const qint64 id = m_nextId++;
     request[QLatin1String("id")] = id;
     m_socket->write(EncodeFrame(request));
@@ -151,10 +162,22 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
                 markLost(QStringLiteral("连接已断开"));
                 return failed(m_lastError);
             }
+            if (m_waitHandler) {
+                if (!m_waitHandler(m_reader.receivedBytes())) {
+                    m_lastError = QString::fromUtf8(kCancelled);
+                    return failed(m_lastError);
+                }
+                m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 50)));
+                continue;
+            }
             m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
             continue;
         }
         m_reader.append(m_socket->readAll());
+        if (m_waitHandler && !m_waitHandler(m_reader.receivedBytes())) {
+            m_lastError = QString::fromUtf8(kCancelled);
+            return failed(m_lastError);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "common/export.h"
@@ -39,6 +40,13 @@ public:
     // {ok: false, error: ...}; a broken connection also emits `connectionLost` once.
     QCborMap call(QCborMap request, int timeoutMs = kCallTimeoutMs);
 
+    // Called about every 50 ms while an answer is awaited, with the bytes of it received so far.
+    // Answering false gives up waiting: the call fails with lastError() kCancelled and the
+    // connection stays usable (the late answer is skipped). Cleared with an empty handler.
+    using WaitHandler = std::function<bool(qint64 received)>;
+    void setWaitHandler(WaitHandler handler) { m_waitHandler = std::move(handler); }
+    static constexpr char kCancelled[] = "已取消";
+
     LoginOutcome login(const QString& user, const QString& password);
     // open: the answer's `fields` and `rows`; false with lastError() on failure.
     bool open(const QString& commandText, QCborMap* result);
@@ -67,6 +75,8 @@ private:
     bool m_closing = false;
     bool m_lostSignalled = false;
     QString m_lastError;
+    WaitHandler m_waitHandler;
+    bool m_inCall = false;
 };
 
 }  // namespace common

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
@@ -75,6 +76,9 @@ Tfrm_denglu::Tfrm_denglu(const QString& programFolder, QWidget* parent)
     const QString last = common::ReadLocal(QStringLiteral("czy"));
     m_code->setEditText(last.isEmpty() ? QStringLiteral("admin") : last);
     m_code->lineEdit()->installEventFilter(common::QuoteRefusal::instance());
+    // The combo box hands its keys to its line edit directly, past that edit's filters: Enter is
+    // seen on the combo box itself.
+    m_code->installEventFilter(this);
     m_code->lineEdit()->installEventFilter(this);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("mm_Edit"));
@@ -118,12 +122,20 @@ bool Tfrm_denglu::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_code->lineEdit()) m_password->setFocus();
+            if (watched == m_code || watched == m_code->lineEdit()) m_password->setFocus();
             else if (watched == m_password) common::Guarded([this] { login(); });
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Tfrm_denglu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Centred on its screen, as the main window is, at the size its layout gives it.
+    adjustSize();
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 QString Tfrm_denglu::configPath() const

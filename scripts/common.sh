@@ -10,9 +10,9 @@ DIST="$ROOT/dist"
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-charts-dev qt6-serialport-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev
   libsqlite3-dev sqlite3
-  libfreexl-dev libminizip-dev
+  libfreexl-dev libminizip-dev libxlsxwriter-dev
   libfprint-2-dev libglib2.0-dev
   fonts-noto-cjk xvfb xauth poppler-utils
 )

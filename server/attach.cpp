@@ -22,8 +22,16 @@ AttachResult AttachDatabase(const ServerConfig& config, QString* error)
         for (const QFileInfo& f : templates.entryInfoList(QDir::Files | QDir::Hidden)) {
             const QString to = dataDir + QLatin1Char('/') + f.fileName();
             QFile::remove(to);
-            if (QFile::copy(f.absoluteFilePath(), to))
-                QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            if (!QFile::copy(f.absoluteFilePath(), to)) {
+                if (error) *error = QStringLiteral("无法复制 %1").arg(f.absoluteFilePath());
+                return AttachResult::CopyFailed;
+            }
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        // Without the template's database an empty file would be opened and taken for it.
+        if (!QFileInfo::exists(target)) {
+            if (error) *error = QStringLiteral("缺少模板数据库 %1").arg(config.templateDir());
+            return AttachResult::CopyFailed;
         }
     }
     try {
@@ -44,6 +52,7 @@ VersionCheck CheckVersionAndClearSessions(const ServerConfig& config)
     const VersionCheck result = version == QString::fromLatin1(common::kVersionText) ? VersionCheck::Match : VersionCheck::Mismatch;
     // No client can be connected yet: every session row is stale.
     db->run(QStringLiteral("DELETE FROM FuWQDLMX"));
+    db->optimize();
     return result;
 }
 

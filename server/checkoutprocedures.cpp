@@ -55,9 +55,18 @@ QString p_sale_tmp_add(Database& db, const ExecCall& call)
     const QString zhl = DecimalArg(call, 11, 4);
     const QString je = DecimalArg(call, 12, 2);
     const qint64 flag = IntArg(call, 13);
-    if (czy.isEmpty() || goods.isEmpty()) throw ProcedureRefused("operator and goods expected");
+    if (czy.isEmpty()) throw ProcedureRefused("operator expected");
     if (flag < 0 || flag > 3) throw ProcedureRefused("line kind 0-3 expected");
+    // A checkout line sells goods of the catalogue; a quick-channel line is a named item of an
+    // amount (no goods code), always a normal line.
+    if (bs == 0 && goods.isEmpty()) throw ProcedureRefused("goods expected");
+    if (bs == 1 && (flag != 0 || Arg(call, 8).trimmed().isEmpty())) throw ProcedureRefused("quick item expected");
     if (flag == 1) {
+        // A limited-count line takes whole uses: a negative or fractional quantity would make the
+        // reservation negative or spend part of a use.
+        const auto uses = common::Money::parse(sl);
+        if (!uses || *uses <= common::Money() || uses->truncated(0) != *uses)
+            throw ProcedureRefused("计次卡消费数量必须是正整数");
         // A limited-count line spends a package of the card: the package must exist.
         if (card.isEmpty() || !PackageTableExists(db)) throw ProcedureRefused("no package");
         if (db.scalar(QStringLiteral("SELECT count(*) FROM t_spxc WHERE bh = ?1 AND spbh = ?2"), {card, goods})

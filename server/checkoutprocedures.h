@@ -20,7 +20,8 @@ class Database;
 //                bzh, xsy, xsymch
 // Inserts a pending line with the next free number and, for a limited-count line, reserves its
 // count. Answers the new line's number. Refused (0) for a number that is not one, a kind other
-// than 0-3, a limited-count line without a card or without that card's package.
+// than 0-3, a limited-count line without a card or without that card's package, a checkout line
+// without goods, or a quick-channel line (bs 1) without a name or of a kind other than 0.
 QString p_sale_tmp_add(Database& db, const ExecCall& call);
 // p_sale_tmp_del czy, bs, id: removes that pending line and releases what it reserved; refused
 // when there is no such line.

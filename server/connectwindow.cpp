@@ -28,6 +28,7 @@ ConnectionTest SaveAndTestConnection(const QString& folder, const ConnectionSett
 
     if (input.reattach) {
         const AttachResult r = AttachDatabase(ReadServerConfig(folder));
+        if (r == AttachResult::CopyFailed) return ConnectionTest::TemplateCopyFailed;
         if (r != AttachResult::Ok) return ConnectionTest::AttachFailed;
     }
 
@@ -120,6 +121,11 @@ void TForm_connet_set::confirm()
     case ConnectionTest::Ok: accept(); break;
     case ConnectionTest::Silent: break;
     case ConnectionTest::LoginFailed: common::Dialogs::message(QStringLiteral("登陆目标服务器失败！")); break;
+    case ConnectionTest::TemplateCopyFailed:
+        // The template files are the installation's: no database setting can mend them.
+        common::Dialogs::message(QStringLiteral("请重新安装服务器端程序"));
+        cancel();
+        break;
     case ConnectionTest::AttachFailed:
         common::Dialogs::message(QStringLiteral("请检查SQLServer运行情况！"));
         // Ends the program at once, as cancelling does.

@@ -17,7 +17,7 @@ struct ConnectionSettingsInput {
     QString password;
     bool reattach = true;  // "修改本地验证方式" ticked
 };
-enum class ConnectionTest { Ok, Silent, AttachFailed, LoginFailed };
+enum class ConnectionTest { Ok, Silent, TemplateCopyFailed, AttachFailed, LoginFailed };
 ConnectionTest SaveAndTestConnection(const QString& folder, const ConnectionSettingsInput& input);
 
 // The window in which an administrator tells the server where its database is and with which

@@ -53,6 +53,20 @@ void runToEnd(sqlite3_stmt* st, const std::function<QString()>& failure)
     if (rc != SQLITE_DONE) throw DbError(failure());
 }
 
+// Leaves a cached statement ready for its next use, however its use ended.
+struct Reuse {
+    sqlite3_stmt* st;
+    ~Reuse()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+// Statements the server keeps compiled per connection; beyond this the cache starts afresh
+// (texts built with values, such as custom field definitions, are not worth keeping).
+constexpr int kMaxPrepared = 256;
+
 }  // namespace
 
 std::unique_ptr<Database> Database::open(const QString& path)
@@ -68,7 +82,10 @@ std::unique_ptr<Database> Database::open(const QString& path)
     // WAL lets readers go on while one client writes; NORMAL synchronisation loses nothing that
     // was committed when the process dies, only possibly the last commits on a power cut.
     char* message = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
+    if (sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                     "PRAGMA analysis_limit=1000;",
+                     nullptr,
                      nullptr, &message) != SQLITE_OK) {
         const QString m = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
@@ -81,7 +98,36 @@ std::unique_ptr<Database> Database::open(const QString& path)
 
 Database::~Database()
 {
+    for (sqlite3_stmt* st : std::as_const(m_prepared)) sqlite3_finalize(st);
+    sqlite3_exec(m_db, "PRAGMA optimize;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
+}
+
+void Database::optimize()
+{
+    const bool analysed =
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toLongLong() > 0 &&
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1")).toLongLong() > 0;
+    execute(analysed ? QStringLiteral("PRAGMA optimize") : QStringLiteral("ANALYZE"));
+}
+
+sqlite3_stmt* Database::prepared(const QString& sql)
+{
+    if (sqlite3_stmt* st = m_prepared.value(sql)) return st;
+    if (m_prepared.size() >= kMaxPrepared) {
+        for (sqlite3_stmt* st : std::as_const(m_prepared)) sqlite3_finalize(st);
+        m_prepared.clear();
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DbError(failure());
+    }
+    if (!st) throw DbError(QStringLiteral("SQL 语句为空"));
+    m_prepared.insert(sql, st);
+    return st;
 }
 
 bool Database::inTransaction() const
@@ -203,10 +249,7 @@ void BindParams(sqlite3_stmt* st, const QVariantList& params)
 
 qint64 Database::run(const QString& sql, const QVariantList& params)
 {
-    Statement s;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s.st, nullptr) != SQLITE_OK)
-        throw DbError(failure());
+    Reuse s{prepared(sql)};
     BindParams(s.st, params);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -217,16 +260,15 @@ qint64 Database::run(const QString& sql, const QVariantList& params)
 
 QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params)
 {
-    Statement s;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &s.st, nullptr) != SQLITE_OK)
-        throw DbError(failure());
+    Reuse s{prepared(sql)};
     BindParams(s.st, params);
     QList<QVariantList> out;
+    const int columns = sqlite3_column_count(s.st);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
-        for (int c = 0; c < sqlite3_column_count(s.st); ++c) {
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(s.st, c)) {
             case SQLITE_NULL: row << QVariant(); break;
             case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(s.st, c))); break;

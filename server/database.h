@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -67,6 +69,11 @@ public:
 
     bool inTransaction() const;
 
+    // Gives the query planner its statistics: a first ANALYZE when the database has none, else
+    // PRAGMA optimize, which analyses again only the tables that changed much. Both read a
+    // bounded sample of each index, so they take milliseconds on any size. Run at start; every
+    // connection also runs PRAGMA optimize when it closes.
+    void optimize();
     // The connection's own reason for a failure (a refusal, a time limit), used instead of the
     // database's message when it answers one.
     void setExplainer(std::function<QString()> explain) { m_explain = std::move(explain); }
@@ -75,9 +82,13 @@ public:
 
 private:
     Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    // The prepared form of one of the server's own statements, kept for the connection's life:
+    // a posting runs the same few dozen texts every time, so each is compiled once.
+    sqlite3_stmt* prepared(const QString& sql);
 
     sqlite3* m_db;
     QString m_path;
+    QHash<QString, sqlite3_stmt*> m_prepared;
     std::function<QString()> m_explain;
 };
 

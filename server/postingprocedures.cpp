@@ -24,7 +24,7 @@ const QString kEnabled = QStringLiteral("启用");
 
 Money MoneyOf(const QVariant& value)
 {
-    return Money::parseOrZero(value.toString());
+    return StoredMoney(value);
 }
 
 // Stored form of an amount: rounded to cents, shortest text (the column's numeric affinity keeps
@@ -55,17 +55,17 @@ Posting ReadPosting(const ExecCall& call)
     Posting p;
     p.czy = Arg(call, 0).trimmed();
     p.gsbh = Arg(call, 1).trimmed();
-    p.xj = MoneyArg(call, 2);
-    p.chzh = MoneyArg(call, 3);
-    p.yinlian = MoneyArg(call, 4);
-    p.yhq = MoneyArg(call, 5);
+    p.xj = CentsArg(call, 2);
+    p.chzh = CentsArg(call, 3);
+    p.yinlian = CentsArg(call, 4);
+    p.yhq = CentsArg(call, 5);
     p.jck = MoneyArg(call, 6);
-    p.xsk = MoneyArg(call, 7);
-    p.qd = MoneyArg(call, 8);
-    p.ysje = MoneyArg(call, 9);
+    p.xsk = CentsArg(call, 7);
+    p.qd = CentsArg(call, 8);
+    p.ysje = CentsArg(call, 9);
     MoneyArg(call, 10);  // the counter's "actual received" (always 0): the document keeps the tenders
-    p.dzje = MoneyArg(call, 11);
-    p.jckje = MoneyArg(call, 12);
+    p.dzje = CentsArg(call, 11);
+    p.jckje = CentsArg(call, 12);
     p.qdr = Arg(call, 13).trimmed();
     p.cardbh = Arg(call, 14).trimmed();
     p.hybh = Arg(call, 15);
@@ -74,14 +74,15 @@ Posting ReadPosting(const ExecCall& call)
     // (18) the card's own introducer: read from the card itself.
     p.bs = IntArg(call, 19);
     p.jsr = Arg(call, 20).trimmed();
-    p.zhl = MoneyArg(call, 21);
+    p.zhl = CentsArg(call, 21);
     if (p.czy.isEmpty()) Refuse("operator expected");
+    if (p.jck.truncated(0) != p.jck) Refuse("uses must be a whole number");
     if (p.bs != 0 && p.bs != 1) Refuse("window kind 0 or 1 expected");
     for (Money m : {p.xj, p.chzh, p.yinlian, p.yhq, p.jck, p.xsk, p.qd, p.ysje, p.dzje, p.jckje, p.zhl})
-        if (m.isNegative()) Refuse("negative amount");
+        if (m.isNegative()) Refuse("收款金额不对，不能结帐");
     // Only cash gives change, and what stays after the change pays no more than is due.
     if (p.zhl > p.xj) Refuse("change beyond the cash");
-    if (p.paid() - p.zhl > p.ysje) Refuse("payment beyond the receivable");
+    if (p.paid() - p.zhl > p.ysje) Refuse("收款金额不对，不能结帐");
     return p;
 }
 
@@ -116,6 +117,40 @@ QList<Line> PendingLines(Database& db, const Posting& p)
         lines << l;
     }
     return lines;
+}
+
+// What the pending lines say the call's figures must be: the receivable of the normal and wallet
+// lines rounded as the counter rounds (parameters 12 and 36), the wallet amount of the wallet
+// lines, the uses and amount of the limited-count lines and the amount of the limited-time lines.
+// A call whose figures differ is refused: the document and the balances follow the lines, never
+// the window.
+void CheckFiguresAgainstLines(const Posting& p, const QList<Line>& lines, const QHash<int, QString>& params)
+{
+    Money payable, wallet, uses, countAmount, timeAmount;
+    for (const Line& l : lines) {
+        switch (l.flag) {
+        case 0: payable += l.je; break;
+        case 1:
+            if (l.sl <= Money()) Refuse("计次卡消费数量必须大于0");
+            uses += l.sl;
+            countAmount += l.je;
+            break;
+        case 2: timeAmount += l.je; break;
+        case 3:
+            payable += l.je;
+            wallet += l.je;
+            break;
+        }
+    }
+    // A sale whose lines sum below zero would pay money out of the stored value or the wallet:
+    // returns are not posted as sales.
+    if (payable.isNegative() || wallet.isNegative() || timeAmount.isNegative() || countAmount.isNegative())
+        Refuse("消费合计不能小于0");
+    const auto mode = common::CounterRounding(params.value(12) == QLatin1String("1"), params.value(36));
+    if (p.ysje != payable.apply(mode).rounded(2)) Refuse("应收金额与消费明细不符");
+    if (p.dzje != wallet) Refuse("电子钱包金额与消费明细不符");
+    if (p.jck != uses || p.jckje != countAmount) Refuse("计次卡消费与消费明细不符");
+    if (p.xsk != timeAmount) Refuse("限时卡消费与消费明细不符");
 }
 
 struct Card {
@@ -169,9 +204,9 @@ QHash<int, QString> Parameters(Database& db)
 // The checks that need the card: balances, packages, entitlements, the daily limit.
 void CheckCardSale(Database& db, const Posting& p, const Card& card, const QList<Line>& lines, const QDateTime& now)
 {
-    if (!CardInUse(card, now)) Refuse("card not in use");
-    if (p.chzh > card.ye) Refuse("stored value");
-    if (p.dzje > card.dzye) Refuse("wallet");
+    if (!CardInUse(card, now)) Refuse("该卡没有启用");
+    if (p.chzh > card.ye) Refuse("卡余额不足");
+    if (p.dzje > card.dzye) Refuse("电子钱包不足");
 
     QMap<QString, Money> counts;
     for (const Line& l : lines) {
@@ -199,14 +234,14 @@ void CheckCardSale(Database& db, const Posting& p, const Card& card, const QList
         if (rows.isEmpty()) Refuse("no package");
         const Money left = MoneyOf(rows.first().at(0));
         if (!common::CountPackageUsable(left, rows.first().at(1).toString(), now)) Refuse("package not usable");
-        if (used > left) Refuse("uses beyond the package");
+        if (used > left) Refuse("计次卡消费数量不足！");
     }
     if (card.maxje > Money()) {
         const QString day = common::DateText(now.date());
         const Money sold = MoneyOf(db.scalar(QStringLiteral("SELECT ifnull(sum(ysje), 0) FROM t_sale_hz "
                                                             "WHERE cardbh = ?1 AND xxrq >= ?2 AND xxrq < ?3"),
                                              {card.bh, day, common::DateText(now.date().addDays(1))}));
-        if (sold + p.ysje > card.maxje) Refuse("daily limit");
+        if (sold + p.ysje > card.maxje) Refuse("超出每日消费限额");
     }
 }
 
@@ -280,13 +315,33 @@ void UpgradeCard(Database& db, const QString& bh, const QString& operatorName, c
 QString NextDocumentNumber(Database& db, const QString& branch, const QDate& day)
 {
     const QString prefix = branch + day.toString(QStringLiteral("yyyyMMdd"));
-    const qint64 last =
-        db.scalar(QStringLiteral(
-                      "SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "
-                      "WHERE substr(dh, 1, ?1) = ?2 AND length(dh) > ?1 AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
-                  {prefix.size(), prefix})
-            .toLongLong();
-    return prefix + QStringLiteral("%1").arg(last + 1, 4, 10, QLatin1Char('0'));
+    // Numbers of the branch and day are the prefix followed by digits, so they all sort within
+    // [prefix, prefix + ':') of the number index.
+    const QString end = prefix + QLatin1Char(':');
+    const auto number = [&](qint64 sequence) { return prefix + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0')); };
+
+    // The counter row remembers the last number given; one probe of the index confirms that no
+    // document at or beyond the next number exists (documents written by other means, or a
+    // fifth digit that sorts before the fourth), else the day's numbers are read once.
+    const QVariant last = db.scalar(QStringLiteral("SELECT xh FROM t_dh_xh WHERE qz = ?1"), {prefix});
+    qint64 next = 0;
+    if (last.isValid() && !last.isNull()) {
+        next = last.toLongLong() + 1;
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM t_sale_hz WHERE dh >= ?1 AND dh < ?2 LIMIT 1)"),
+                      {number(next), end})
+                .toLongLong() != 0)
+            next = 0;
+    }
+    if (next == 0)
+        next = db.scalar(QStringLiteral("SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "
+                                        "WHERE dh >= ?2 AND dh < ?3 AND length(dh) > ?1 "
+                                        "AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
+                         {prefix.size(), prefix, end})
+                   .toLongLong() +
+               1;
+    db.run(QStringLiteral("INSERT INTO t_dh_xh (qz, xh) VALUES (?1, ?2) ON CONFLICT (qz) DO UPDATE SET xh = excluded.xh"),
+           {prefix, next});
+    return number(next);
 }
 
 QString p_save_jzh(Database& db, const ExecCall& call)
@@ -297,6 +352,8 @@ QString p_save_jzh(Database& db, const ExecCall& call)
 
     const QList<Line> lines = PendingLines(db, p);
     if (lines.isEmpty()) Refuse("no pending lines");
+    const QHash<int, QString> params = Parameters(db);
+    CheckFiguresAgainstLines(p, lines, params);
 
     std::optional<Card> card;
     if (!p.cardbh.isEmpty()) {
@@ -316,7 +373,6 @@ QString p_save_jzh(Database& db, const ExecCall& call)
         if (!introducer) Refuse("no such introducer");
     }
 
-    const QHash<int, QString> params = Parameters(db);
     const QString dh = NextDocumentNumber(db, p.gsbh, now.date());
     const QString operatorName = db.scalar(QStringLiteral("SELECT mch FROM s_czy WHERE bh = ?1"), {p.czy}).toString();
 
@@ -412,8 +468,9 @@ QString p_save_jzh(Database& db, const ExecCall& call)
             db.run(QStringLiteral("UPDATE t_spxc SET sl = max(sl - ?1, 0) WHERE bh = ?2 AND spbh = ?3"),
                    {used.truncated(0).units() / Money::kOne, card->bh, g});
         }
-        // The reservations are what the card's remaining pending lines hold.
-        RecomputeReservations(db, card->bh);
+        // The reservations are what the card's remaining pending lines hold; only the packages
+        // of goods posted here changed.
+        for (const QString& g : counted) RecomputeReservations(db, card->bh, g);
         AddPoints(db, card->bh, points);
     }
     AddPoints(db, rewarded, reward);

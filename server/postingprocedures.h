@@ -20,6 +20,8 @@ QString p_save_jzh(Database& db, const ExecCall& call);
 
 // The next document number of a branch on a day: the branch code, the day as yyyyMMdd and a
 // sequence of at least four digits, one more than the largest of that branch and day so far.
+// Costs a few index probes however many documents there are; must run inside the posting's
+// transaction (it advances the day's counter row).
 QString NextDocumentNumber(Database& db, const QString& branch, const QDate& day);
 
 }  // namespace server

@@ -9,8 +9,8 @@ const QList<CatalogueEntry>& DatabaseObjects()
         // Procedures: each answers one row with the column `result`, "0" for failure.
         {QStringLiteral("p_system_param"), K::Procedure, QStringLiteral("built: procedures.cpp")},
         {QStringLiteral("p_save_jzh"), K::Procedure, QStringLiteral("built: postingprocedures.cpp")},
-        {QStringLiteral("p_save_th_lp"), K::Procedure, QStringLiteral("gift exchange")},
-        {QStringLiteral("p_save_jbgl"), K::Procedure, QStringLiteral("shift handover")},
+        {QStringLiteral("p_save_th_lp"), K::Procedure, QStringLiteral("built: frontdeskprocedures.cpp")},
+        {QStringLiteral("p_save_jbgl"), K::Procedure, QStringLiteral("built: frontdeskprocedures.cpp")},
         {QStringLiteral("p_card_bf"), K::Procedure, QStringLiteral("card services: reissue")},
         {QStringLiteral("p_card_gh"), K::Procedure, QStringLiteral("card services: transfer")},
         {QStringLiteral("p_card_ys"), K::Procedure, QStringLiteral("card services: extension")},
@@ -28,6 +28,7 @@ const QList<CatalogueEntry>& DatabaseObjects()
         {QStringLiteral("p_sale_tmp_del"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
         {QStringLiteral("p_sale_tmp_void"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
         {QStringLiteral("p_sale_tmp_reserve"), K::Procedure, QStringLiteral("built: checkoutprocedures.cpp")},
+        {QStringLiteral("p_ledger_audit"), K::Procedure, QStringLiteral("built: ledgeraudit.cpp")},
         {QStringLiteral("p_xfhz"), K::Procedure, QStringLiteral("member and sales reports")},
         {QStringLiteral("p_xjhzb"), K::Procedure, QStringLiteral("member and sales reports")},
         {QStringLiteral("p_sp_khlx_hz"), K::Procedure, QStringLiteral("member and sales reports")},

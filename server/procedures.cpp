@@ -6,7 +6,9 @@
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
+#include "server/frontdeskprocedures.h"
 #include "server/postingprocedures.h"
+#include "server/ledgeraudit.h"
 #include "server/procedurecatalogue.h"
 
 namespace server {
@@ -39,6 +41,18 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_sale_tmp_void"), p_sale_tmp_void},
         {QStringLiteral("p_sale_tmp_reserve"), p_sale_tmp_reserve},
         {QStringLiteral("p_save_jzh"), p_save_jzh},
+        {QStringLiteral("p_save_th_lp"), p_save_th_lp},
+        {QStringLiteral("p_save_jbgl"), p_save_jbgl},
+    };
+    return procedures;
+}
+
+// Procedures that answer a table instead of one `result` row (audits and reports).
+using TableProcedure = std::function<QCborMap(Database& db, const ExecCall& call)>;
+const QHash<QString, TableProcedure>& tableRegistry()
+{
+    static const QHash<QString, TableProcedure> procedures{
+        {QStringLiteral("p_ledger_audit"), p_ledger_audit},
     };
     return procedures;
 }
@@ -47,7 +61,7 @@ const QHash<QString, Procedure>& registry()
 
 QStringList BuiltProcedures()
 {
-    return registry().keys();
+    return registry().keys() + tableRegistry().keys();
 }
 
 QString Arg(const ExecCall& call, int index)
@@ -70,8 +84,35 @@ common::Money MoneyArg(const ExecCall& call, int index)
     return *value;
 }
 
+common::Money CentsArg(const ExecCall& call, int index)
+{
+    const common::Money value = MoneyArg(call, index);
+    if (!value.isWholeCents()) throw ProcedureRefused("amount with a fraction of a cent");
+    if (value.abs() > common::kMaxTypedAmount) throw ProcedureRefused("amount beyond the bound");
+    return value;
+}
+
+common::Money StoredMoney(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return common::Money::fromInteger(value.toLongLong()).value_or(common::Money());
+    case QMetaType::Double: return common::Money::fromDouble(value.toDouble()).value_or(common::Money());
+    case QMetaType::QString: return common::Money::parseOrZero(value.toString());
+    default: return {};
+    }
+}
+
 QCborMap RunProcedure(Database& db, const ExecCall& call)
 {
+    const auto table = tableRegistry().constFind(call.name.toLower());
+    if (table != tableRegistry().constEnd()) {
+        // Read in one transaction, so every section sees the same state.
+        Transaction tx(db);
+        QCborMap answer = (*table)(db, call);
+        tx.commit();
+        return answer;
+    }
     const auto& procs = registry();
     auto it = procs.constFind(call.name.toLower());
     if (it == procs.constEnd()) {
@@ -83,15 +124,18 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
     }
 
     QString result;
+    QString reason;
     {
         Transaction tx(db);
         try {
             result = (*it)(db, call);
             tx.commit();
-        } catch (const ProcedureRefused&) {
+        } catch (const ProcedureRefused& e) {
             result = QStringLiteral("0");
-        } catch (const DbError&) {
+            reason = QString::fromUtf8(e.what());
+        } catch (const DbError& e) {
             result = QStringLiteral("0");
+            reason = e.message();
         }
     }
 
@@ -103,6 +147,8 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
     QCborMap answer;
     answer[QLatin1String("fields")] = QCborArray{field};
     answer[QLatin1String("rows")] = QCborArray{QCborArray{result}};
+    // Why a call was refused, for logs and tools; the windows show their own messages.
+    if (!reason.isEmpty()) answer[QLatin1String("reason")] = reason;
     return answer;
 }
 

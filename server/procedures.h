@@ -37,5 +37,13 @@ QString Arg(const ExecCall& call, int index);
 qint64 IntArg(const ExecCall& call, int index);
 // A number argument (an amount, a count), refusing anything that is no number.
 common::Money MoneyArg(const ExecCall& call, int index);
+// An amount argument: a number of whole cents within ±kMaxTypedAmount; anything else (a fraction
+// of a cent, an exponent text, no number) is refused, so the check, the balance and the document
+// all use the value as the caller wrote it.
+common::Money CentsArg(const ExecCall& call, int index);
+
+// A number read from the database by its stored type (INTEGER or REAL; a text is parsed as a
+// number, NULL and anything else count as 0), never through a double's text.
+common::Money StoredMoney(const QVariant& value);
 
 }  // namespace server

@@ -55,12 +55,9 @@ const char* textOf(sqlite3_stmt* st, int c, qsizetype* n)
 std::optional<common::Money> moneyOf(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return common::Money::fromUnits(sqlite3_column_int64(st, c) * common::Money::kOne);
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(st, c);
-        if (!(std::fabs(d) < 9e12)) return std::nullopt;
-        return common::Money::fromUnits(std::llround(d * double(common::Money::kOne)));
-    }
+    // Out of range (an integer that would overflow the fixed point): sent as NULL, never wrapped.
+    case SQLITE_INTEGER: return common::Money::fromInteger(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return common::Money::fromDouble(sqlite3_column_double(st, c));
     default: {
         qsizetype n;
         const char* p = textOf(st, c, &n);
@@ -84,6 +81,12 @@ void emitDeclared(Sink& sink, sqlite3_stmt* st, int c, const FieldDef& f)
             const char* p = textOf(st, c, &n);
             const qint64 v = QByteArray(p, n).trimmed().toLongLong(&ok);
             return ok ? sink.integer(v) : sink.null();
+        }
+        if (storage == SQLITE_FLOAT) {
+            // An expression column settled as whole numbers from its first rows may meet a
+            // fraction later (a sum over amounts): the value is sent as it is, never truncated.
+            const double d = sqlite3_column_double(st, c);
+            if (d != std::trunc(d) || !(std::fabs(d) < 9.2e18)) return sink.real(d);
         }
         return sink.integer(sqlite3_column_int64(st, c));
     case FieldType::Decimal: {

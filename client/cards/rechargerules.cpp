@@ -16,7 +16,9 @@ const Money kRechargeLimit = Money(100000);
 
 // An amount typed into a field that takes no negative values. Nothing for an empty text;
 // `negative` for a minus anywhere or a negative number, `bad` for the rest that is no number.
-enum class AmountProblem { None, Empty, Negative, NotANumber };
+// An amount is whole cents and within the typed bound: the database stores exactly what the
+// operator confirmed, never a rounded neighbour.
+enum class AmountProblem { None, Empty, Negative, NotANumber, Decimals, TooLarge };
 
 AmountProblem parseAmount(const QString& text, Money* value)
 {
@@ -25,9 +27,13 @@ AmountProblem parseAmount(const QString& text, Money* value)
     if (t.contains(QLatin1Char('-'))) return AmountProblem::Negative;
     const auto parsed = Money::parse(t);
     if (!parsed) return AmountProblem::NotANumber;
-    *value = parsed->rounded(2);
+    if (!parsed->isWholeCents()) return AmountProblem::Decimals;
+    if (*parsed > common::kMaxTypedAmount) return AmountProblem::TooLarge;
+    *value = *parsed;
     return AmountProblem::None;
 }
+
+const QString kTooLarge = QStringLiteral("不能大于") + common::kMaxTypedAmount.toString(2);
 
 }  // namespace
 
@@ -79,6 +85,10 @@ std::optional<Refusal> CheckRecharge(const RechargeInput& input, RechargeAmounts
             return Refusal{QStringLiteral("充值金额不能为负"), amountField};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("充值金额必须输入数字"), amountField};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("充值金额最多两位小数"), amountField};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("充值金额不能大于10万"), amountField};
         case AmountProblem::None:
             break;
     }
@@ -90,6 +100,10 @@ std::optional<Refusal> CheckRecharge(const RechargeInput& input, RechargeAmounts
             return Refusal{QStringLiteral("折对金额不能为负"), convertedField};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("折对金额必须输入数字"), convertedField};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("折对金额最多两位小数"), convertedField};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("折对金额") + kTooLarge, convertedField};
         case AmountProblem::None:
             break;
     }
@@ -161,6 +175,10 @@ std::optional<Refusal> CheckWalletAmount(const QString& text, Money* amount)
             return Refusal{QStringLiteral("赠送金额不能为负"), field};
         case AmountProblem::NotANumber:
             return Refusal{QStringLiteral("赠送金额必须输入数字"), field};
+        case AmountProblem::Decimals:
+            return Refusal{QStringLiteral("赠送金额最多两位小数"), field};
+        case AmountProblem::TooLarge:
+            return Refusal{QStringLiteral("赠送金额") + kTooLarge, field};
         case AmountProblem::None:
             break;
     }
@@ -176,21 +194,29 @@ QString WalletGiftSql(const QString& card, Money amount, const QString& branch, 
         .arg(QuoteSql(card), amount.toPlainString(), QuoteSql(branch), QuoteSql(operatorCode), QuoteSql(time));
 }
 
-QString WalletGoodsInsertSql(const QString& card, const QString& code, const QString& name, const QString& branch)
+QString WalletGoodsWhere(const WalletCounter& counter)
 {
-    return QStringLiteral("insert into t_dzqb_sp_tmp (bh,spbh,mch,gsbh) values (%1,%2,%3,%4)")
-        .arg(QuoteSql(card), QuoteSql(code), QuoteSql(name), QuoteSql(branch));
+    return QStringLiteral("bh=%1 and czy=%2").arg(QuoteSql(counter.card), QuoteSql(counter.czy));
 }
 
-QString WalletGoodsUpdateSql(const QString& card, const QString& oldCode, const QString& code, const QString& name)
+QString WalletGoodsInsertSql(const WalletCounter& counter, const QString& code, const QString& name,
+                             const QString& branch)
 {
-    return QStringLiteral("update t_dzqb_sp_tmp set spbh=%1,mch=%2 where bh=%3 and spbh=%4")
-        .arg(QuoteSql(code), QuoteSql(name), QuoteSql(card), QuoteSql(oldCode));
+    return QStringLiteral("insert into t_dzqb_sp_tmp (bh,spbh,mch,gsbh,czy) values (%1,%2,%3,%4,%5)")
+        .arg(QuoteSql(counter.card), QuoteSql(code), QuoteSql(name), QuoteSql(branch), QuoteSql(counter.czy));
 }
 
-QString WalletGoodsDeleteSql(const QString& card, const QString& code)
+QString WalletGoodsUpdateSql(const WalletCounter& counter, const QString& oldCode, const QString& code,
+                             const QString& name)
 {
-    return QStringLiteral("delete from t_dzqb_sp_tmp where bh=%1 and spbh=%2").arg(QuoteSql(card), QuoteSql(code));
+    return QStringLiteral("update t_dzqb_sp_tmp set spbh=%1,mch=%2 where %3 and spbh=%4")
+        .arg(QuoteSql(code), QuoteSql(name), WalletGoodsWhere(counter), QuoteSql(oldCode));
+}
+
+QString WalletGoodsDeleteSql(const WalletCounter& counter, const QString& code)
+{
+    return QStringLiteral("delete from t_dzqb_sp_tmp where %1 and spbh=%2")
+        .arg(WalletGoodsWhere(counter), QuoteSql(code));
 }
 
 }  // namespace client

@@ -78,9 +78,17 @@ QString PointsSql(const QString& card, common::Money points, const QString& bran
 std::optional<Refusal> CheckWalletAmount(const QString& text, common::Money* amount);
 QString WalletGiftSql(const QString& card, common::Money amount, const QString& branch, const QString& operatorCode,
                       const QString& time);
-// The pending goods of a card's gift, keyed by card and goods code.
-QString WalletGoodsInsertSql(const QString& card, const QString& code, const QString& name, const QString& branch);
-QString WalletGoodsUpdateSql(const QString& card, const QString& oldCode, const QString& code, const QString& name);
-QString WalletGoodsDeleteSql(const QString& card, const QString& code);
+// The pending goods of a gift belong to the counter preparing it: the card and the operator, so
+// two counters preparing gifts for one card keep their own choices. Keyed by goods code within.
+struct WalletCounter {
+    QString card;
+    QString czy;
+};
+QString WalletGoodsWhere(const WalletCounter& counter);
+QString WalletGoodsInsertSql(const WalletCounter& counter, const QString& code, const QString& name,
+                             const QString& branch);
+QString WalletGoodsUpdateSql(const WalletCounter& counter, const QString& oldCode, const QString& code,
+                             const QString& name);
+QString WalletGoodsDeleteSql(const WalletCounter& counter, const QString& code);
 
 }  // namespace client

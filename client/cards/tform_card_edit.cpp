@@ -393,7 +393,7 @@ void TForm_card_edit::issue(const QString& number)
     QString insert;
     {
         PasswordDigestScope digest(m_mm);
-        insert = InsertFormStatement(kTable, m_form, kProfile);
+        insert = FormInsertSql(kTable, m_form, kProfile);
     }
     if (!TryExecSql(insert)) common::AbandonWith(QStringLiteral("保存数据失败"));
     // The card is written after the row exists; a card that cannot be written takes the row
@@ -421,17 +421,13 @@ void TForm_card_edit::update(const QString& number)
             ? onlyColumns(*columns, {QStringLiteral("type"), QStringLiteral("endrq")})
             : withoutColumns(*columns, m_passwordTyped ? QStringList{QStringLiteral("state")}
                                                        : QStringList{QStringLiteral("state"), QStringLiteral("mm")});
-    std::optional<QString> statement;
-    BoundControl bad;
+    QString command;
     {
         // Lists and boxes are written whatever the catalogue holds: leave them out explicitly.
         UnboundScope unbound(m_mode == 5 ? QList<QWidget*>{m_state, m_dzhflag} : QList<QWidget*>{m_state});
         PasswordDigestScope digest(m_mm);
-        statement = UpdateFormStatement(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(number), kProfile,
-                                        written, &bad);
+        command = FormUpdateSql(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(number), kProfile, written);
     }
-    if (!statement) common::AbandonWith(QStringLiteral("更新数据失败"));
-    QString command = *statement;
     if (m_mode == 5) {
         // The change and its log row in one command: both or neither.
         command += QStringLiteral(

@@ -186,7 +186,8 @@ TForm_card_gl::TForm_card_gl(QWidget* parent) : QDialog(parent), m_listSql(QStri
     QPushButton* wallet = action(kWallet, "dzqb_Button");
     m_walletMenu = new QMenu(wallet);
     m_walletSingle = m_walletMenu->addAction(QStringLiteral("单卡赠送"));
-    m_walletBatch = m_walletMenu->addAction(QStringLiteral("批量赠送"));  // no action
+    m_walletBatch = m_walletMenu->addAction(QStringLiteral("批量赠送"));
+    connect(m_walletBatch, &QAction::triggered, this, [] { SayNotProvided(); });
     connect(m_walletSingle, &QAction::triggered, this, common::Guard([this] { walletGift(); }));
     wallet->setMenu(m_walletMenu);
     connect(action(kCountPackage, "xcsp_Button"), &QPushButton::clicked, this,
@@ -289,6 +290,10 @@ void TForm_card_gl::applyPermissions()
                                                           {kExport, RegisterCommand::Export},
                                                           {kImport, RegisterCommand::Import}};
     for (const auto& [caption, command] : commands) button(caption)->setEnabled(RegisterCommandAllowed(command, rows));
+    // Points and cash withdrawal are the administrator's: for anyone else they would do nothing,
+    // so they are not offered.
+    button(kPoints)->setEnabled(false);
+    button(kWithdrawal)->setEnabled(false);
     // The balance is shown to those who may see the balance report.
     m_balanceHidden = !EnabledEntries(false, rows).contains(kBalanceReport);
     m_grid->setFieldHidden(QStringLiteral("ye"), m_balanceHidden);
@@ -403,6 +408,11 @@ void TForm_card_gl::deleteCard()
     QString number;
     if (!current(&number)) return;
     const QString key = QStringLiteral("bh=") + common::QuoteSql(number);
+    // A card holding wallet money, points, package uses or pending sales stays too; the database
+    // refuses its deletion, and the register says why before asking.
+    common::DataSet keep;
+    OpenQuery(QStringLiteral("select why from v_card_keep where ") + key, keep);
+    if (!keep.isEmpty() && !keep.text(u"why").trimmed().isEmpty()) common::AbandonWith(keep.text(u"why").trimmed());
     // Only a card still without balance goes: one recharged meanwhile at another counter stays.
     if (!DeleteChecked(QStringLiteral("s_card"), key + QStringLiteral(" and ye=0"),
                        QStringLiteral("会员卡号:") + number, QString()))

@@ -48,7 +48,7 @@ TForm_dzqb::TForm_dzqb(const QString& cardNumber, QWidget* parent)
     m_pages->addTab(walletPage, QStringLiteral("电子钱包"));
 
     auto* goodsTab = new QWidget(m_pages);
-    m_goodsPage = new WalletGoodsPage(m_card, Sysinfo().gsbh, goodsTab);
+    m_goodsPage = new WalletGoodsPage(m_card, Sysinfo().gsbh, Sysinfo().czy, goodsTab);
     m_goodsPage->setObjectName(QStringLiteral("sp_Page"));
     m_choose = new QPushButton(QStringLiteral("商品编号..."), goodsTab);
     m_choose->setObjectName(QStringLiteral("spbh_Button"));
@@ -120,7 +120,7 @@ void TForm_dzqb::save()
         m_pages->setCurrentIndex(0);
         Refuse(this, *refusal);
     }
-    if (CountWhere(QStringLiteral("t_dzqb_sp_tmp"), QStringLiteral("bh=") + common::QuoteSql(m_card)) == 0) {
+    if (CountWhere(QStringLiteral("t_dzqb_sp_tmp"), WalletGoodsWhere({m_card, Sysinfo().czy})) == 0) {
         m_pages->setCurrentIndex(1);
         common::AbandonWith(QStringLiteral("没有添加商品，不能保存"));
     }

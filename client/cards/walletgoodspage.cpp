@@ -13,15 +13,20 @@
 
 namespace client {
 
-WalletGoodsPage::WalletGoodsPage(QString card, QString branch, QWidget* parent)
-    : GridEditPage(parent), m_card(std::move(card)), m_branch(std::move(branch))
+WalletGoodsPage::WalletGoodsPage(QString card, QString branch, QString czy, QWidget* parent)
+    : GridEditPage(parent), m_card(std::move(card)), m_branch(std::move(branch)), m_czy(std::move(czy))
 {
     grid()->view()->installEventFilter(this);
 }
 
+WalletCounter WalletGoodsPage::counter() const
+{
+    return {m_card, m_czy};
+}
+
 QString WalletGoodsPage::listQuery() const
 {
-    return QStringLiteral("select * from v_dzqb_sp where bh=") + common::QuoteSql(m_card) +
+    return QStringLiteral("select * from v_dzqb_sp where ") + WalletGoodsWhere(counter()) +
            QStringLiteral(" order by bh");
 }
 
@@ -42,6 +47,7 @@ void WalletGoodsPage::append(const QString& code, const QString& name)
     r.setValue(QStringLiteral("spbh"), code.trimmed());
     r.setValue(QStringLiteral("mch"), name);
     r.setValue(QStringLiteral("gsbh"), m_branch);
+    r.setValue(QStringLiteral("czy"), m_czy);
     r.post();
     // A refused row stays appended for correction; the caller learns it was not written.
     if (r.state() != common::DataSet::State::Browse) common::Abandon();
@@ -68,10 +74,10 @@ void WalletGoodsPage::commitRow(const common::DataSet::Change& change)
     if (goods.isEmpty()) refuse(QStringLiteral("没有该商品！"), QStringLiteral("spbh"));
     const QString name = goods.text(u"mch");
     if (change.kind == common::DataSet::ChangeKind::Insert) {
-        ExecSql(WalletGoodsInsertSql(m_card, code, name, m_branch));
+        ExecSql(WalletGoodsInsertSql(counter(), code, name, m_branch));
     } else {
         const QString oldCode = change.oldValues.value(codeColumn).toString().trimmed();
-        ExecSql(WalletGoodsUpdateSql(m_card, oldCode, code, name));
+        ExecSql(WalletGoodsUpdateSql(counter(), oldCode, code, name));
     }
     // The row shows what was written: the trimmed code and the catalogue's name.
     if (r.text(u"spbh") != code || r.text(u"mch") != name || r.text(u"bh") != m_card) {
@@ -85,7 +91,7 @@ void WalletGoodsPage::commitRow(const common::DataSet::Change& change)
 
 void WalletGoodsPage::deleteRow()
 {
-    ExecSql(WalletGoodsDeleteSql(m_card, rows().text(u"spbh").trimmed()));
+    ExecSql(WalletGoodsDeleteSql(counter(), rows().text(u"spbh").trimmed()));
 }
 
 bool WalletGoodsPage::eventFilter(QObject* watched, QEvent* event)

@@ -6,13 +6,16 @@
 
 namespace client {
 
-// The goods of the wallet gift being prepared for one card, edited in a grid ("商品编号",
-// "名称") and written to t_dzqb_sp_tmp row by row, keyed by card and goods code. A typed code
+struct WalletCounter;
+
+// The goods of the wallet gift being prepared for one card at this counter (operator `czy`),
+// edited in a grid ("商品编号", "名称") and written to t_dzqb_sp_tmp row by row, keyed by card,
+// operator and goods code. A typed code
 // must name a goods (its name is taken from the catalogue) and appear once per gift.
 class WalletGoodsPage : public GridEditPage {
     Q_OBJECT
 public:
-    WalletGoodsPage(QString card, QString branch, QWidget* parent = nullptr);
+    WalletGoodsPage(QString card, QString branch, QString czy, QWidget* parent = nullptr);
 
     // Appends a goods; refused (message, nothing written) when it is listed already.
     void append(const QString& code, const QString& name);
@@ -27,8 +30,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    WalletCounter counter() const;
+
     QString m_card;
     QString m_branch;
+    QString m_czy;
 };
 
 }  // namespace client

@@ -2,7 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include "client/core/remotecommands.h"
 #include "common/dataset.h"
+#include "common/password.h"
+#include "common/quoting.h"
 
 namespace client {
 
@@ -108,6 +111,18 @@ void ManualEntryTimer::clear()
 {
     m_started = false;
     m_start = 0;
+}
+
+QString FingerprintCancelRefusal(const QString& user, const QString& password)
+{
+    const QString code = common::QuoteSql(user.trimmed());
+    common::DataSet rows;
+    OpenQuery(QStringLiteral("select * from s_czy_qx where bh=%1 and mch='取消指纹验证'").arg(code), rows);
+    if (rows.isEmpty()) return QStringLiteral("你无权取消指纹验证");
+    OpenQuery(QStringLiteral("select * from s_czy where bh=") + code, rows);
+    if (rows.isEmpty()) return QStringLiteral("输入用户编号不存在");
+    if (!common::PasswordMatches(password, rows.text(u"mm"))) return QStringLiteral("密码不对！");
+    return {};
 }
 
 }  // namespace client

@@ -50,6 +50,11 @@ CardRefusal CheckCard(const CardContext& card);
 // The message of a refusal (empty for None).
 QString CardRefusalText(CardRefusal refusal);
 
+// "取消指纹验证" of a counter window: the user must hold that right ("你无权取消指纹验证"), exist
+// ("输入用户编号不存在") and give their password ("密码不对！"). Empty when it may be cancelled.
+// Reads the server; failing: the message of OpenQuery, abandon.
+QString FingerprintCancelRefusal(const QString& user, const QString& password);
+
 // The message when a typed card number names no card.
 QString UnknownCardText(const QString& number);
 

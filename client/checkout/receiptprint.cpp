@@ -37,7 +37,7 @@ void CounterReceiptLayout::load(const QString& branch)
     headerFields = HeaderFieldList(all);
 }
 
-PrintCallResult CallReceipt(const CounterReceiptLayout& layout, const common::DataSet& lines,
+PrintCallResult CallReceipt(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
                             const common::DataSet& header, const QString& text, bool preview, QWidget* parent)
 {
     // The module reads the tables during the call only; they live here until it returns.
@@ -56,14 +56,17 @@ PrintCallResult CallReceipt(const CounterReceiptLayout& layout, const common::Da
     call.saleHeader = headerRow.table();
     call.footer = footer.table();
     call.text = textBytes.constData();
+    if (kind == ReceiptKind::QuickChannel)
+        return CallPrintModule(QStringLiteral("printmod_pos_td"), preview ? "Showdyyl_pos_td" : "Showdy_pos_td", &call,
+                               parent);
     return CallPrintModule(QStringLiteral("printmod_pos"), preview ? "Showdyyl_pos" : "Showdy_pos", &call, parent);
 }
 
-int PrintReceiptCopies(const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                       const QString& text, int copies, QWidget* parent)
+int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
+                       const common::DataSet& header, const QString& text, int copies, QWidget* parent)
 {
     int printed = 0;
-    while (printed < copies && CallReceipt(layout, lines, header, text, false, parent) == PrintCallResult::Done)
+    while (printed < copies && CallReceipt(kind, layout, lines, header, text, false, parent) == PrintCallResult::Done)
         ++printed;
     return printed;
 }

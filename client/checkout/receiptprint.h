@@ -22,15 +22,19 @@ struct CounterReceiptLayout {
     void load(const QString& branch);
 };
 
-// Calls the receipt module "printmod_pos" once: Showdy_pos prints, Showdyyl_pos previews. The
+// Which receipt module prints: "printmod_pos" (Showdy_pos, Showdyyl_pos) for the checkout,
+// "printmod_pos_td" (Showdy_pos_td, Showdyyl_pos_td) for the quick channel.
+enum class ReceiptKind { Checkout, QuickChannel };
+
+// Calls the receipt module of `kind` once: Showdy_pos prints, Showdyyl_pos previews. The
 // header row's amounts that are zero go as "0", so the module leaves those tail items out.
 // A failing call has shown the module message and unloaded the module.
-PrintCallResult CallReceipt(const CounterReceiptLayout& layout, const common::DataSet& lines,
+PrintCallResult CallReceipt(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
                             const common::DataSet& header, const QString& text, bool preview, QWidget* parent);
 
 // Prints `copies` receipts, stopping at the first call that did not print (a missing module or
 // entry prints nothing and says nothing). The copies printed.
-int PrintReceiptCopies(const CounterReceiptLayout& layout, const common::DataSet& lines, const common::DataSet& header,
-                       const QString& text, int copies, QWidget* parent);
+int PrintReceiptCopies(ReceiptKind kind, const CounterReceiptLayout& layout, const common::DataSet& lines,
+                       const common::DataSet& header, const QString& text, int copies, QWidget* parent);
 
 }  // namespace client

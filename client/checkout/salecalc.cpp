@@ -24,10 +24,7 @@ QString LineKindName(LineKind kind)
 
 Rounding RoundingSettings::lineMode() const
 {
-    if (truncate) return Rounding::Truncate;
-    const QString p = position.trimmed();
-    if (!p.isEmpty() && p != QStringLiteral("十分位")) return Rounding::Units;
-    return Rounding::Tenths;
+    return common::CounterRounding(truncate, position);
 }
 
 Rounding RoundingSettings::swipeMode() const

@@ -30,8 +30,9 @@ SettlementRefusal CheckSettlement(const SettlementInput& in, const std::function
 
 bool PaymentFits(const PaymentFigures& p, Money change)
 {
+    // Every payment is whole cents within the bound: the posting stores exactly what was typed.
     for (Money m : {p.cash, p.unionPay, p.storedValue, p.coupon, p.signedBill, p.wallet})
-        if (m.isNegative()) return false;
+        if (m.isNegative() || !m.isWholeCents() || m > common::kMaxTypedAmount) return false;
     const Money kept = p.cash + p.unionPay + p.storedValue + p.coupon + p.signedBill + p.wallet - change;
     return !change.isNegative() && !kept.isNegative() && kept <= p.receivable;
 }
@@ -101,6 +102,13 @@ QString HeaderRowSql(const QString& fieldList, const QString& documentNumber)
 {
     return QStringLiteral("select %1 from t_sale_hz where dh=%2")
         .arg(fieldList.isEmpty() ? QStringLiteral("*") : fieldList, QuoteSql(documentNumber));
+}
+
+QString PostedSaleText(const QString& documentNumber, const QString& amount, const QString& change)
+{
+    return QStringLiteral("结帐完成  单号：%1  金额：%2  找零：%3")
+        .arg(documentNumber, amount.isEmpty() ? QStringLiteral("0") : amount,
+             change.isEmpty() ? QStringLiteral("0") : change);
 }
 
 QString RemainingCountText(bool found, Money usesLeft)

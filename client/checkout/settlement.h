@@ -54,8 +54,8 @@ struct SettlementRefusal {
 //  4. the payment must fit (PaymentFits): "收款金额不对，不能结帐".
 SettlementRefusal CheckSettlement(const SettlementInput& in, const std::function<bool()>& countsShort);
 
-// No payment amount is negative, the change is not negative, and what the payments leave after
-// the change is between 0 and the receivable.
+// No payment amount is negative, has a fraction of a cent or exceeds 99999999.99, the change is
+// not negative, and what the payments leave after the change is between 0 and the receivable.
 bool PaymentFits(const PaymentFigures& pay, common::Money change);
 
 // A daily limit (not 0) is reached when today's sales of the card and this receivable exceed it.
@@ -88,5 +88,8 @@ QString HeaderRowSql(const QString& fieldList, const QString& documentNumber);
 
 // "剩余次数:" and the uses left as a whole number; "剩余次数:" alone without a package line.
 QString RemainingCountText(bool found, common::Money usesLeft);
+
+// The status line after a posting: "结帐完成  单号：<dh>  金额：<amount>  找零：<change>".
+QString PostedSaleText(const QString& documentNumber, const QString& amount, const QString& change);
 
 }  // namespace client

@@ -38,6 +38,7 @@
 #include "client/members/memberwindows.h"
 #include "client/packages/tform_spxs_xzh.h"
 #include "client/packages/tfrm_xzhskxm.h"
+#include "common/datasetmodel.h"
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/packagerules.h"
@@ -102,7 +103,9 @@ QString NameAfterDash(const QString& text)
 
 }  // namespace
 
-TForm_xfjzh::TForm_xfjzh(QWidget* parent) : QDialog(parent)
+TForm_xfjzh::TForm_xfjzh(QWidget* parent) : TForm_xfjzh(kCheckoutWindow, parent) {}
+
+TForm_xfjzh::TForm_xfjzh(int windowKind, QWidget* parent) : QDialog(parent), m_windowKind(windowKind)
 {
     setObjectName(QStringLiteral("TForm_xfjzh"));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -264,16 +267,17 @@ QWidget* TForm_xfjzh::buildLeftPanel()
     m_seller->setObjectName(QStringLiteral("xsy_edit"));
     m_employee = new QComboBox(panel);
     m_employee->setObjectName(QStringLiteral("xsy_edit1"));
-    form->addWidget(new QLabel(QStringLiteral("编号\\简拼："), panel), 0, 0);
-    form->addWidget(m_goodsCode, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("数    量："), panel), 1, 0);
-    form->addWidget(m_quantity, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("备    注："), panel), 2, 0);
-    form->addWidget(m_remark, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("销 售 员："), panel), 3, 0);
-    form->addWidget(m_seller, 3, 1);
-    form->addWidget(new QLabel(QStringLiteral("员    工："), panel), 4, 0);
-    form->addWidget(m_employee, 4, 1);
+    const QList<QPair<QString, QWidget*>> entries{{QStringLiteral("编号\\简拼："), m_goodsCode},
+                                                  {QStringLiteral("数    量："), m_quantity},
+                                                  {QStringLiteral("备    注："), m_remark},
+                                                  {QStringLiteral("销 售 员："), m_seller},
+                                                  {QStringLiteral("员    工："), m_employee}};
+    for (int r = 0; r < entries.size(); ++r) {
+        auto* caption = new QLabel(entries[r].first, panel);
+        caption->setBuddy(entries[r].second);
+        form->addWidget(caption, r, 0);
+        form->addWidget(entries[r].second, r, 1);
+    }
     auto* add = new QPushButton(QStringLiteral("增加(+)"), panel);
     add->setObjectName(QStringLiteral("BitBtn1"));
     form->addWidget(add, 5, 1);
@@ -293,9 +297,7 @@ QWidget* TForm_xfjzh::buildLeftPanel()
     m_goodsGrid->addColumn(QStringLiteral("单价"), QStringLiteral("dj"), 70);
     m_goodsGrid->setDataSet(&m_goods);
     m_goodsGrid->view()->installEventFilter(this);
-    connect(m_goodsGrid->view(), &QTableView::doubleClicked, this, common::Guard([this] {
-                if (!m_goods.isEmpty()) addLine();
-            }));
+    connect(m_goodsGrid->view(), &QTableView::doubleClicked, this, common::Guard([this] { goodsChosen(); }));
     m_leftTabs->addTab(m_goodsGrid, QStringLiteral("商品项目"));
 
     auto* history = new QWidget(m_leftTabs);
@@ -349,10 +351,13 @@ QWidget* TForm_xfjzh::buildLinePanel()
     m_linesGrid->setFooterSum(QStringLiteral("sl"));
     m_linesGrid->setFooterSum(QStringLiteral("je"));
     m_linesGrid->setDataSet(&m_lines);
+    // Lines change through their own panels only: a cell never opens an editor over its text.
+    m_linesGrid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_linesGrid->model()->setReadOnly(true);
     m_linesGrid->view()->installEventFilter(this);
     m_lineMenu = new QMenu(m_linesGrid);
-    QAction* price = m_lineMenu->addAction(QStringLiteral("任意单价"));
-    QAction* discount = m_lineMenu->addAction(QStringLiteral("任意打折"));
+    QAction* price = m_priceAction = m_lineMenu->addAction(QStringLiteral("任意单价"));
+    QAction* discount = m_discountAction = m_lineMenu->addAction(QStringLiteral("任意打折"));
     QAction* remove = m_lineMenu->addAction(QStringLiteral("删除"));
     connect(price, &QAction::triggered, this, [this] { showRepricePanel(true); });
     connect(discount, &QAction::triggered, this, [this] { showRepricePanel(false); });
@@ -411,7 +416,9 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
     for (int i = 0; i < fields.size(); ++i) {
         const int r = i / 2;
         const int c = (i % 2) * 3;
-        grid->addWidget(new QLabel(fields[i].first, panel), r, c);
+        auto* caption = new QLabel(fields[i].first, panel);
+        caption->setBuddy(fields[i].second);
+        grid->addWidget(caption, r, c);
         grid->addWidget(fields[i].second, r, c + 1);
     }
     grid->addWidget(signer, 3, 5);
@@ -450,14 +457,18 @@ QWidget* TForm_xfjzh::buildPaymentPanel()
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
     }
-    connect(m_printBox, &QCheckBox::toggled, this, [](bool on) {
-        WriteLocal(QString::fromLatin1(localkeys::kJzhdy), on ? QStringLiteral("1") : QStringLiteral("2"));
-    });
+    connect(m_printBox, &QCheckBox::toggled, this,
+            [this](bool on) { WriteLocal(printSwitchKey(), on ? QStringLiteral("1") : QStringLiteral("2")); });
     connect(m_cancelFingerprint, &QCheckBox::toggled, this, [this](bool on) {
         m_fingerprintPanel->setVisible(on);
         if (on) m_fingerprintUser->setFocus();
     });
     grid->addLayout(buttons, 6, 0, 1, 6);
+    // What the last posting did, until the next sale starts.
+    m_lastSale = new QLabel(panel);
+    m_lastSale->setObjectName(QStringLiteral("jzjg_Label"));
+    m_lastSale->setStyleSheet(QStringLiteral("color: #1d6f1d; font-weight: bold;"));
+    grid->addWidget(m_lastSale, 7, 0, 1, 6);
 
     for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_wallet})
         connect(e, &QLineEdit::textChanged, this, [this] { recomputeChange(); });
@@ -552,14 +563,14 @@ void TForm_xfjzh::load()
 {
     m_loaded = true;
     m_titleLabel->setText(windowTitle());
-    m_printBox->setChecked(ReadLocal(QString::fromLatin1(localkeys::kJzhdy)) == QLatin1String("1"));
+    m_printBox->setChecked(ReadLocal(printSwitchKey()) == QLatin1String("1"));
     m_devices = m_devicesOverride.value_or(Devices{CashDrawerInUse(), CashDrawerDevice(), CustomerDisplayPort()});
     m_display = CustomerDisplay(m_devices.displayPort);
     m_verified = false;
     const QString czy = Sysinfo().czy;
-    DeletePostedLines(czy, kCheckoutWindow);
-    OpenQuery(QStringLiteral("select * from V_s_goods order by bh"), m_goods);
-    LoadPendingLines(czy, kCheckoutWindow, m_lines);
+    DeletePostedLines(czy, m_windowKind);
+    OpenQuery(goodsSql(QString()), m_goods);
+    LoadPendingLines(czy, m_windowKind, m_lines);
     m_receipt.load(Sysinfo().gsbh);
     readParameters();
     resetWindow();
@@ -596,8 +607,9 @@ void TForm_xfjzh::readParameters()
     m_rounding.position = values.value(36).trimmed();
     m_verifyRequired = flag(18);
     m_usageReminder = flag(31);
-    m_quickCount = flag(34);
-    m_quickTime = flag(35);
+    // The quick channel has no package or wallet lines.
+    m_quickCount = !quickChannel() && flag(34);
+    m_quickTime = !quickChannel() && flag(35);
     m_cash->setReadOnly(!flag(38));
     m_unionPay->setReadOnly(!flag(39));
     m_stored->setReadOnly(!flag(40));
@@ -629,8 +641,9 @@ bool TForm_xfjzh::eventFilter(QObject* watched, QEvent* event)
             if (!widget || widget->window() != this) break;
             auto* key = static_cast<QKeyEvent*>(event);
             bool handled = false;
-            common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
-            if (handled) return true;
+            // An abandoned action was the window's key too: it must not reach the parents again.
+            const bool done = common::Guarded([&] { handled = handleKey(watched, key->key(), key->modifiers()); });
+            if (handled || !done) return true;
             if (watched == m_cardEdit) {
                 if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
                     key->matches(QKeySequence::Paste))
@@ -793,6 +806,7 @@ void TForm_xfjzh::identifyNumber(const QString& number, bool checkExists)
 
 void TForm_xfjzh::identifyRow(const common::DataSet& row)
 {
+    m_lastSale->clear();
     closePhoto();
     const CardContext card = CardContextFromRow(row);
     const CardRefusal refusal = CheckCard(card);
@@ -803,7 +817,7 @@ void TForm_xfjzh::identifyRow(const common::DataSet& row)
     }
     m_verified = false;
     // Reserved counts are what the pending lines of the card hold.
-    ReserveCardCounts(card.bh);
+    if (!quickChannel()) ReserveCardCounts(card.bh);
     m_card = card;
     m_cardEdit->setText(card.bh);
     showCard();
@@ -940,11 +954,13 @@ void TForm_xfjzh::checkReminders()
               solar);
     bool found = !solar.isEmpty();
     if (!found) {
+        // The lunar month and day both, or it would light up every lunar month.
+        const QString lunarMonth = QuoteSql(LunarMonthName(day));
         const QString lunarDay = QuoteSql(LunarDayName(day));
         common::DataSet lunar;
-        OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and ((birthd=%2 and birthflag=1) or "
-                                 "(jnrqd=%2 and jnrqflag=1)) order by bh")
-                      .arg(member, lunarDay),
+        OpenQuery(QStringLiteral("select * from s_hy_ren where (bh=%1) and ((birthm=%2 and birthd=%3 and birthflag=1) or "
+                                 "(jnrqm=%2 and jnrqd=%3 and jnrqflag=1)) order by bh")
+                      .arg(member, lunarMonth, lunarDay),
                   lunar);
         found = !lunar.isEmpty();
     }
@@ -993,16 +1009,10 @@ void TForm_xfjzh::showMemberFile()
 
 void TForm_xfjzh::cancelFingerprint(const QString& user, const QString& password)
 {
-    common::DataSet right;
-    OpenQuery(QStringLiteral("select * from s_czy_qx where bh=%1 and mch='取消指纹验证'").arg(QuoteSql(user.trimmed())),
-              right);
-    if (right.isEmpty()) Refuse(QStringLiteral("你无权取消指纹验证"));
-    common::DataSet op;
-    OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
-    if (op.isEmpty()) Refuse(QStringLiteral("输入用户编号不存在"));
-    if (!common::PasswordMatches(password, op.text(u"mm"))) {
-        m_fingerprintPassword->setFocus();
-        Refuse(QStringLiteral("密码不对！"));
+    const QString refusal = FingerprintCancelRefusal(user, password);
+    if (!refusal.isEmpty()) {
+        if (refusal == QStringLiteral("密码不对！")) m_fingerprintPassword->setFocus();
+        Refuse(refusal);
     }
     m_card.zwflag = false;
     m_cancelFingerprint->setChecked(false);
@@ -1010,12 +1020,29 @@ void TForm_xfjzh::cancelFingerprint(const QString& user, const QString& password
 
 // --- Lines
 
+QString TForm_xfjzh::goodsSql(const QString& text) const
+{
+    if (text.isEmpty()) return QStringLiteral("select * from V_s_goods order by bh");
+    const QString like = QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
+    return QStringLiteral("select * from V_s_goods where zjm like %1 or mch like %1 or tm=%2 order by bh")
+        .arg(like, QuoteSql(text));
+}
+
 void TForm_xfjzh::searchGoods(const QString& text)
 {
-    const QString like = QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
-    OpenQuery(QStringLiteral("select * from V_s_goods where zjm like %1 or mch like %1 or tm=%2 order by bh")
-                  .arg(like, QuoteSql(text)),
-              m_goods);
+    OpenQuery(goodsSql(text), m_goods);
+}
+
+void TForm_xfjzh::goodsChosen()
+{
+    if (!m_goods.isEmpty()) addLine();
+}
+
+void TForm_xfjzh::hideField(QWidget* field)
+{
+    field->hide();
+    for (QLabel* caption : findChildren<QLabel*>())
+        if (caption->buddy() == field) caption->hide();
 }
 
 void TForm_xfjzh::addLine()
@@ -1127,8 +1154,9 @@ void TForm_xfjzh::quickSwipe()
 
 void TForm_xfjzh::storeLine(const NewSaleLine& line, const QString& unit, const QString& shownRemark)
 {
+    m_lastSale->clear();  // a new sale has started
     // Stored on the server first (with its reserved count); shown only once it is there.
-    const int id = AddPendingLine(Sysinfo().czy, kCheckoutWindow, Sysinfo().gsbh, m_card, line);
+    const int id = AddPendingLine(Sysinfo().czy, m_windowKind, Sysinfo().gsbh, m_card, line);
     m_lines.append();
     m_lines.setValue(u"czy", Sysinfo().czy);
     m_lines.setValue(u"id", id);
@@ -1145,7 +1173,7 @@ void TForm_xfjzh::storeLine(const NewSaleLine& line, const QString& unit, const 
     m_lines.setValue(u"xsymch", line.xsymch);
     m_lines.setValue(u"cardbh", m_card.bh);
     m_lines.setValue(u"hybh", m_card.xxbh);
-    m_lines.setValue(u"bs", kCheckoutWindow);
+    m_lines.setValue(u"bs", m_windowKind);
     m_lines.setValue(u"jzh", 0);
     m_lines.post();
     recomputeTotals();
@@ -1155,14 +1183,14 @@ void TForm_xfjzh::deleteLine()
 {
     if (m_lines.isEmpty() || m_lines.currentRow() < 0) return;
     const int id = int(m_lines.value(u"id").toLongLong());
-    DeletePendingLine(Sysinfo().czy, kCheckoutWindow, id, m_lines.text(u"mch"));
+    DeletePendingLine(Sysinfo().czy, m_windowKind, id, m_lines.text(u"mch"));
     m_lines.deleteCurrent();
     recomputeTotals();
 }
 
 void TForm_xfjzh::voidLines()
 {
-    VoidPendingLines(Sysinfo().czy, kCheckoutWindow);
+    VoidPendingLines(Sysinfo().czy, m_windowKind);
     m_lines.emptyRows();
     resetWindow();
     closePhoto();
@@ -1259,7 +1287,7 @@ void TForm_xfjzh::repriceLine(bool price, const QString& value, const QString& u
     }
     const Money je = (dj * zhl * sl).rounded(2);
     const int id = int(m_lines.value(u"id").toLongLong());
-    ExecSql(RepriceLineSql(Sysinfo().czy, kCheckoutWindow, id, dj, zhl, je));
+    ExecSql(RepriceLineSql(Sysinfo().czy, m_windowKind, id, dj, zhl, je));
     m_lines.edit();
     m_lines.setValue(u"dj", dj.toPlainString());
     m_lines.setValue(u"zhl", zhl.toPlainString());
@@ -1440,6 +1468,13 @@ void TForm_xfjzh::checkout()
     // The receivable from the lines as they are now (the receivable field's entry).
     focusReceivable();
 
+    // A pasted minus sign is refused as a typed one is.
+    for (QLineEdit* e : {m_cash, m_unionPay, m_stored, m_coupon, m_signed, m_wallet})
+        if (NumberValue(e->text()) < common::Money()) {
+            e->setFocus();
+            Refuse(QString::fromUtf8(kNoNegativeAmount));
+        }
+
     SettlementInput in;
     in.pay.receivable = NumberValue(m_receivable->text());
     in.pay.cash = NumberValue(m_cash->text());
@@ -1450,7 +1485,8 @@ void TForm_xfjzh::checkout()
     in.pay.wallet = NumberValue(m_wallet->text());
     in.change = NumberValue(m_change->text());
     in.storedEntered = !m_stored->text().trimmed().isEmpty();
-    in.card = m_card.identified();
+    // The quick channel has no wallet or package lines to check.
+    in.card = m_card.identified() && !quickChannel();
     in.balance = m_card.ye;
     in.walletBalance = m_card.dzye;
     const SettlementRefusal refusal = CheckSettlement(in, [this] {
@@ -1466,6 +1502,19 @@ void TForm_xfjzh::checkout()
         }
         Refuse(refusal.message);
     }
+
+    // Past the payment checks the quick channel starts afresh, whatever the attempt's outcome.
+    struct AfterAttempt {
+        TForm_xfjzh* window;
+        ~AfterAttempt()
+        {
+            if (!window->quickChannel()) return;
+            window->resetWindow();
+            window->m_verified = false;
+            window->closePhoto();
+            window->m_cardEdit->setFocus();
+        }
+    } afterAttempt{this};
 
     if (!m_verified) {
         if (!m_card.identified() || !m_verifyRequired) {
@@ -1486,7 +1535,11 @@ void TForm_xfjzh::checkout()
     if (m_verified) {
         m_display.lamp('4');
         m_display.amount(m_change->text());
-        afterPosting(postSale());
+        const QString received = m_receivable->text().trimmed();
+        const QString change = m_change->text().trimmed();
+        const QString dh = postSale();
+        m_lastSale->setText(PostedSaleText(dh, received, change));
+        afterPosting(dh);
     }
     m_verified = false;
     closePhoto();
@@ -1515,7 +1568,7 @@ QString TForm_xfjzh::postSale()
     a.hyzjm = m_card.hyzjm;
     a.cardzjm = m_card.cardzjm;
     a.cardjsr = m_card.jsr;
-    a.bs = kCheckoutWindow;
+    a.bs = m_windowKind;
     a.jsr = CodeBeforeDash(m_introducer->text());
     a.zhl = NumberValue(m_change->text());
     common::DataSet answer;
@@ -1529,7 +1582,7 @@ void TForm_xfjzh::afterPosting(const QString& dh)
 {
     m_lastDocument = dh;
     OpenQuery(HeaderRowSql(m_receipt.headerFields, dh), m_header);
-    if (m_card.identified()) {
+    if (m_card.identified() && !quickChannel()) {
         bool found = false;
         Money left;
         for (int r = 0; r < m_lines.recordCount(); ++r) {
@@ -1547,11 +1600,11 @@ void TForm_xfjzh::afterPosting(const QString& dh)
     if (m_devices.drawer) OpenCashDrawer(m_devices.drawerDevice);
     if (m_printAfter && m_printBox->isChecked()) {
         if (m_preview->isChecked())
-            CallReceipt(m_receipt, m_lines, m_header, m_remaining, true, this);
+            CallReceipt(receiptKind(), m_receipt, m_lines, m_header, m_remaining, true, this);
         else
-            PrintReceiptCopies(m_receipt, m_lines, m_header, m_remaining, m_receiptCopies, this);
+            PrintReceiptCopies(receiptKind(), m_receipt, m_lines, m_header, m_remaining, m_receiptCopies, this);
     }
-    LoadPendingLines(Sysinfo().czy, kCheckoutWindow, m_lines);
+    LoadPendingLines(Sysinfo().czy, m_windowKind, m_lines);
     if (m_icCards && m_card.identified()) {
         // The card is given the balance the database holds after the posting.
         common::DataSet balance;
@@ -1565,7 +1618,7 @@ void TForm_xfjzh::afterPosting(const QString& dh)
 void TForm_xfjzh::showReprint()
 {
     m_reprintDate->setDate(today());
-    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by dh desc"),
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by +dh desc"),
               m_reprintDocs);
     m_reprintPanel->raise();
     m_reprintPanel->show();
@@ -1574,7 +1627,7 @@ void TForm_xfjzh::showReprint()
 
 void TForm_xfjzh::queryReprint(const QDate& from)
 {
-    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=%1 order by dh desc")
+    OpenQuery(QStringLiteral("select * from t_sale_hz where xxrq>=%1 order by +dh desc")
                   .arg(QuoteSql(from.toString(QStringLiteral("yyyy-MM-dd")))),
               m_reprintDocs);
     loadReprintLines();
@@ -1597,9 +1650,13 @@ void TForm_xfjzh::reprint()
     const QString dh = m_reprintDocs.text(u"dh");
     common::DataSet header;
     OpenQuery(HeaderRowSql(m_receipt.headerFields, dh), header);
-    // Only a receipt that was printed counts as reprinted.
-    if (CallReceipt(m_receipt, m_reprintLines, header, Sysinfo().czymch, false, this) != PrintCallResult::Done) return;
-    ExecSql(QStringLiteral("update t_sale_hz set cdczy=%1 where dh=%2").arg(QuoteSql(Sysinfo().czymch), QuoteSql(dh)));
+    // Only a receipt that was printed counts as reprinted; the quick channel's receipt names nobody.
+    const QString text = quickChannel() ? QString() : Sysinfo().czymch;
+    if (CallReceipt(receiptKind(), m_receipt, m_reprintLines, header, text, false, this) != PrintCallResult::Done)
+        return;
+    if (!quickChannel())
+        ExecSql(
+            QStringLiteral("update t_sale_hz set cdczy=%1 where dh=%2").arg(QuoteSql(Sysinfo().czymch), QuoteSql(dh)));
     closeReprint();
 }
 
@@ -1608,6 +1665,16 @@ void TForm_xfjzh::closeReprint()
     m_reprintPanel->hide();
     m_reprintDocs.clear();
     m_reprintLines.clear();
+}
+
+QString TForm_xfjzh::printSwitchKey() const
+{
+    return QString::fromLatin1(quickChannel() ? localkeys::kJzhdyTd : localkeys::kJzhdy);
+}
+
+ReceiptKind TForm_xfjzh::receiptKind() const
+{
+    return quickChannel() ? ReceiptKind::QuickChannel : ReceiptKind::Checkout;
 }
 
 QDialog* CreateCheckoutWindow(QWidget* parent)

@@ -15,6 +15,7 @@
 #include "client/checkout/salecalc.h"
 #include "common/dataset.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -73,9 +74,9 @@ public:
     void resetWindow();
 
     // --- Lines
-    void searchGoods(const QString& text);
+    virtual void searchGoods(const QString& text);
     // Adds the goods of the goods grid's current row with the entered quantity.
-    void addLine();
+    virtual void addLine();
     // Removes the pending-line grid's current line.
     void deleteLine();
     // "作废(End)": removes every pending line and resets the window.
@@ -91,8 +92,8 @@ public:
     // customer display, the cash drawer, the receipt, the IC card and the reset.
     void checkout();
     // F4 or the signer button: the signed-bill panel; its "确定" with the typed values.
-    void openSignedBill();
-    void confirmSignedBill(const QString& user, const QString& password, const QString& amount);
+    virtual void openSignedBill();
+    virtual void confirmSignedBill(const QString& user, const QString& password, const QString& amount);
     // F5 or the introducer's button: a card from the card lookup.
     void chooseIntroducer();
     // "重打单据": today's documents; "查询" those from a date; "打  印" the chosen one.
@@ -127,6 +128,8 @@ public:
     bool birthdayShown() const;
     QDialog* photoWindow() const { return m_photo; }
     QTabWidget* leftTabs() const { return m_leftTabs; }
+    DataGrid* goodsGrid() const { return m_goodsGrid; }
+    DataGrid* linesGrid() const { return m_linesGrid; }
     QLineEdit* field(const QString& objectName) const;
     QLabel* label(const QString& objectName) const;
     QCheckBox* box(const QString& objectName) const;
@@ -138,12 +141,30 @@ public:
     QWidget* signedBillPanel() const { return m_signedPanel; }
     QWidget* reprintPanel() const { return m_reprintPanel; }
 
+    // The window kind of the lines (t_sale_mx_tmp.bs): the checkout's, or the quick channel's.
+    int windowKind() const { return m_windowKind; }
+
 protected:
+    // A counter window over the lines of `windowKind` (the quick channel builds on this one).
+    TForm_xfjzh(int windowKind, QWidget* parent);
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+    // The goods list: all goods, or those matching `text` (empty: all).
+    virtual QString goodsSql(const QString& text) const;
+    // A double click on the goods grid's current row.
+    virtual void goodsChosen();
+    // The window's own keys before the shared ones; true when handled.
+    virtual bool handleKey(QObject* watched, int key, Qt::KeyboardModifiers modifiers);
+    bool quickChannel() const { return m_windowKind == kQuickChannelWindow; }
+    // Hides a field and the captions that name it.
+    void hideField(QWidget* field);
+    // The local setting that remembers "结账打印", and the receipt module.
+    QString printSwitchKey() const;
+    ReceiptKind receiptKind() const;
+
     void buildWindow();
     QWidget* buildTitle();
     QWidget* buildCardBar();
@@ -153,7 +174,6 @@ private:
     QWidget* buildRepricePanel();
     QWidget* buildFingerprintPanel();
 
-    bool handleKey(QObject* watched, int key, Qt::KeyboardModifiers modifiers);
     void readParameters();
     void clearCard(bool clearField);
     void showCard();
@@ -188,6 +208,7 @@ private:
     void afterPosting(const QString& documentNumber);
     void loadReprintLines();
 
+    int m_windowKind = kCheckoutWindow;
     Clock m_clock;
     ModalRunner m_runModal;
     ManualEntryTimer m_entryTimer;
@@ -231,6 +252,7 @@ private:
     QLabel* m_jf = nullptr;
     QLabel* m_sr = nullptr;
     QLabel* m_animation = nullptr;
+    QLabel* m_lastSale = nullptr;
     QLineEdit* m_goodsCode = nullptr;
     QLineEdit* m_quantity = nullptr;
     QLineEdit* m_remark = nullptr;
@@ -242,6 +264,9 @@ private:
     DataGrid* m_historyGrid = nullptr;
     QLabel* m_position = nullptr;
     QMenu* m_lineMenu = nullptr;
+    QAction* m_priceAction = nullptr;
+    QAction* m_discountAction = nullptr;
+
     QLineEdit* m_receivable = nullptr;
     QLineEdit* m_cash = nullptr;
     QLineEdit* m_unionPay = nullptr;

@@ -6,6 +6,10 @@
 #include <QHBoxLayout>
 #include <QStyle>
 
+#include <memory>
+
+#include "common/dialogs.h"
+
 namespace client {
 
 ButtonEdit::ButtonEdit(QWidget* parent) : QLineEdit(parent)
@@ -57,9 +61,30 @@ void DatePicker::setDate(const QDate& date)
     m_date->setDate(date);
 }
 
+bool ImpossibleDateText(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char('-'));
+    if (digits.size() != 8 || digits.contains(QLatin1Char(' '))) return false;  // still being typed
+    return !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 void MakeMaskedDateEdit(QLineEdit* edit)
 {
     edit->setInputMask(QString::fromLatin1(kDateMask) + QStringLiteral("; "));
+    // A date typed in full that cannot be ("2023-02-30") is refused as it is typed: the field
+    // goes back to what it held before that key.
+    auto lastGood = std::make_shared<QString>(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [lastGood](const QString& text) {
+        if (!ImpossibleDateText(text)) *lastGood = text;
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, lastGood](const QString& text) {
+        if (!ImpossibleDateText(text)) return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(*lastGood);
+        edit->setCursorPosition(qMax(0, cursor - 1));
+        common::Dialogs::message(QString::fromUtf8(kInvalidDate), QStringLiteral("提示"), common::DialogIcon::Warning);
+    });
 }
 
 bool IsMaskedDateEdit(const QLineEdit* edit)

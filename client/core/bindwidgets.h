@@ -40,7 +40,13 @@ private:
 // The input mask of a date typed as "yyyy-mm-dd"; an empty field shows "    -  -  ".
 inline constexpr char kDateMask[] = "9999-99-99";
 
-// A line edit for a date typed in the mask above.
+// What a masked date field says when a date typed in full cannot be.
+inline constexpr char kInvalidDate[] = "无效日期";
+// True for a text with every digit of the mask typed that is not a date ("2023-02-30").
+bool ImpossibleDateText(const QString& text);
+
+// A line edit for a date typed in the mask above; a date typed in full that cannot be is refused
+// with kInvalidDate and the key is undone.
 void MakeMaskedDateEdit(QLineEdit* edit);
 bool IsMaskedDateEdit(const QLineEdit* edit);
 // The masked field's text, or an empty text while nothing is typed in the mask.

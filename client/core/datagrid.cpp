@@ -178,7 +178,10 @@ void DataGrid::applyColumns()
         m_model->setCaption(c.field, c.caption);
         header->setSectionHidden(logical, m_hiddenFields.contains(c.field));
         header->moveSection(header->visualIndex(logical), visual++);
-        header->resizeSection(logical, c.width);
+        // The width asked for, or more when the title or the rows shown would be clipped
+        // (mobile numbers, dates).
+        const int fit = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(logical);
+        header->resizeSection(logical, qMax(c.width, qMax(fit, header->sectionSizeHint(logical))));
     }
 }
 

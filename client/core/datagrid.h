@@ -40,6 +40,7 @@ public:
     bool isFieldHidden(const QString& field) const { return m_hiddenFields.contains(field); }
     // The footer of `field` shows the sum of the column.
     void setFooterSum(const QString& field, bool on = true);
+    QStringList sumFields() const { return m_sumFields; }
     // The footer of `field` shows a fixed text (a caption such as "合计"); empty removes it.
     void setFooterText(const QString& field, const QString& text);
     void setFooterVisible(bool visible);

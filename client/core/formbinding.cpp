@@ -131,6 +131,25 @@ bool numericXtype(int xtype)
     common::Abandon();
 }
 
+// A typed number as it goes into a statement: canonical and unquoted, null when empty;
+// nothing when the text is not one number of the column's kind.
+bool decimalXtype(int xtype)
+{
+    return xtype == kXtypeDecimal || xtype == 60 || xtype == 122 || xtype == 62;  // decimal, money, smallmoney, float
+}
+
+std::optional<QString> numberValue(const QString& text, int xtype)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return QStringLiteral("null");
+    return xtype == kXtypeInteger ? CanonicalInteger(typed) : CanonicalNumber(typed);
+}
+
+[[noreturn]] void refuseNumber(const BoundControl& bad, QWidget* form)
+{
+    failField(bad.widget, LabelName(bad.column, form) + QStringLiteral("必须输入数字"));
+}
+
 // A field's value as text of the row (dates of a date field as "yyyy-MM-dd").
 QString rowText(const common::DataSet& rows, const QString& field)
 {
@@ -161,11 +180,16 @@ QString LabelCaption(const QString& column, QWidget* form)
     for (QObject* child : form->children()) {
         auto* label = qobject_cast<QLabel*>(child);
         if (!label || label->objectName().compare(wanted, Qt::CaseInsensitive) != 0) continue;
-        QString caption = label->text().trimmed();
-        while (caption.endsWith(QChar(0xFF1A)) || caption.endsWith(QLatin1Char(':'))) caption.chop(1);
-        return caption;
+        return label->text().trimmed();
     }
     return {};
+}
+
+QString LabelName(const QString& column, QWidget* form)
+{
+    QString caption = LabelCaption(column, form);
+    while (caption.endsWith(QChar(0xFF1A)) || caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
 }
 
 void ValidateForm(const QString& table, QWidget* form, BindProfile profile)
@@ -201,7 +225,8 @@ void ValidateForm(const QString& table, QWidget* form, BindProfile profile)
     }
 }
 
-QString InsertFormStatement(const QString& table, QWidget* form, BindProfile profile)
+std::optional<QString> InsertFormStatement(const QString& table, QWidget* form, BindProfile profile,
+                                           const QList<CatalogueColumn>& columns, BoundControl* badField)
 {
     QStringList names, values;
     const bool plain = profile == BindProfile::Plain;
@@ -209,7 +234,22 @@ QString InsertFormStatement(const QString& table, QWidget* form, BindProfile pro
         if (nameHas(c, "Edit_T")) continue;
         QString value;
         switch (c.kind) {
-        case ControlKind::Edit: value = QuoteSql(isLookup(c) ? codeOf(textOf(c.widget)) : textOf(c.widget).trimmed()); break;
+        case ControlKind::Edit: {
+            const CatalogueColumn* col = findColumn(columns, c.column);
+            if (isLookup(c)) {
+                value = QuoteSql(codeOf(textOf(c.widget)));
+            } else if (col && (col->xtype == kXtypeInteger || decimalXtype(col->xtype))) {
+                const auto number = numberValue(textOf(c.widget), col->xtype);
+                if (!number) {
+                    if (badField) *badField = c;
+                    return std::nullopt;
+                }
+                value = *number;
+            } else {
+                value = QuoteSql(textOf(c.widget).trimmed());
+            }
+            break;
+        }
         case ControlKind::MaskedDate: value = QuoteSql(textOf(c.widget).trimmed()); break;
         case ControlKind::Memo:
             if (!plain && nameHas(c, "js10")) continue;
@@ -245,11 +285,10 @@ std::optional<QString> UpdateFormStatement(const QString& table, QWidget* form, 
             if (!col) continue;
             if (isLookup(c)) {
                 value = QuoteSql(codeOf(textOf(c.widget)));
-            } else if (col->xtype == 56 || (plain && col->xtype == 106)) {
-                // Numbers go in canonical form: never as typed, so a typed text cannot become SQL.
-                const QString typed = textOf(c.widget).trimmed();
-                const auto number = typed.isEmpty() ? std::optional<QString>(QStringLiteral("null"))
-                                    : col->xtype == 56 ? CanonicalInteger(typed) : CanonicalNumber(typed);
+            } else if (col->xtype == kXtypeInteger || decimalXtype(col->xtype)) {
+                // Numbers go in canonical form in every profile: never as typed, so a typed text
+                // can neither become SQL nor be stored as text in a number column.
+                const auto number = numberValue(textOf(c.widget), col->xtype);
                 if (!number) {
                     if (badField) *badField = c;
                     return std::nullopt;
@@ -289,22 +328,39 @@ std::optional<QString> UpdateFormStatement(const QString& table, QWidget* form, 
     return QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QLatin1Char(',')), condition);
 }
 
+QString FormInsertSql(const QString& table, QWidget* form, BindProfile profile)
+{
+    const auto columns = TryReadCatalogue(ColumnCatalogueSql(table));
+    if (!columns) common::AbandonWith(kCatalogueFailed);
+    BoundControl bad;
+    const auto sql = InsertFormStatement(table, form, profile, *columns, &bad);
+    if (!sql) refuseNumber(bad, form);
+    return *sql;
+}
+
+QString FormUpdateSql(const QString& table, QWidget* form, const QString& condition, BindProfile profile,
+                      const QList<CatalogueColumn>& columns)
+{
+    BoundControl bad;
+    const auto sql = UpdateFormStatement(table, form, condition, profile, columns, &bad);
+    if (!sql) {
+        if (bad.widget) refuseNumber(bad, form);
+        common::AbandonWith(QStringLiteral("更新数据失败"));
+    }
+    return *sql;
+}
+
 void InsertFromForm(const QString& table, QWidget* form, BindProfile profile)
 {
-    if (!TryExecSql(InsertFormStatement(table, form, profile))) common::AbandonWith(QStringLiteral("保存数据失败"));
+    if (!TryExecSql(FormInsertSql(table, form, profile))) common::AbandonWith(QStringLiteral("保存数据失败"));
 }
 
 void UpdateFromForm(const QString& table, QWidget* form, const QString& condition, BindProfile profile)
 {
     const auto columns = TryReadCatalogue(ColumnCatalogueSql(table));
     if (!columns) common::AbandonWith(kCatalogueFailed);
-    BoundControl bad;
-    const auto sql = UpdateFormStatement(table, form, condition, profile, *columns, &bad);
-    if (!sql) {
-        if (bad.widget) failField(bad.widget, LabelCaption(bad.column, form) + QStringLiteral("必须输入数字"));
+    if (!TryExecSql(FormUpdateSql(table, form, condition, profile, *columns)))
         common::AbandonWith(QStringLiteral("更新数据失败"));
-    }
-    if (!TryExecSql(*sql)) common::AbandonWith(QStringLiteral("更新数据失败"));
 }
 
 void FillFormFromRow(const common::DataSet& rows, QWidget* form, BindProfile profile)
@@ -375,7 +431,8 @@ void PostFormToRow(common::DataSet& rows, QWidget* form, int mode, BindProfile p
         case ControlKind::Edit: set(c.column, nested && isLookup(c) ? CodeBeforeDash(textOf(c.widget)) : textOf(c.widget)); break;
         case ControlKind::MaskedDate: {
             const QString t = textOf(c.widget);
-            if (nested ? !t.isEmpty() : !rows.text(c.column).isEmpty()) set(c.column, t);
+            // A typed date, or a cleared one over a stored date (a new row shows its date at once).
+            if (!t.isEmpty() || !rows.text(c.column).isEmpty()) set(c.column, t);
             break;
         }
         case ControlKind::Memo:

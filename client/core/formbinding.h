@@ -35,8 +35,10 @@ struct BoundControl {
 QList<BoundControl> BoundControls(QWidget* form, BindProfile profile);
 
 // The caption of a column's label ("<column>_Label" among the form's top-level controls,
-// compared without regard to case), its trailing colon dropped; empty when there is none.
+// compared without regard to case), trimmed, as written ("编    号："); empty when there is none.
 QString LabelCaption(const QString& column, QWidget* form);
+// The same without its trailing colon ("编    号"), as the number message names the field.
+QString LabelName(const QString& column, QWidget* form);
 
 // Checks every "_EDIT" field against the table's catalogue: text longer than the column
 // (GBK bytes; integer, date-time and decimal columns exempt) or empty where the column is
@@ -44,13 +46,23 @@ QString LabelCaption(const QString& column, QWidget* form);
 // Reading the catalogue failing: "网络异常不能保存！", abandon.
 void ValidateForm(const QString& table, QWidget* form, BindProfile profile);
 
-// The statements, computed without the server. Nothing when a number typed for a numeric
-// column is not a number (`badField` then names it).
-QString InsertFormStatement(const QString& table, QWidget* form, BindProfile profile);
+// The statements, computed without the server from the table's `columns`. A field of an integer
+// or decimal column goes in canonical number form, unquoted (empty: null); nothing when its text
+// is not one number (`badField` then names it), so a typed "1-2", "-" or "." is never stored.
+std::optional<QString> InsertFormStatement(const QString& table, QWidget* form, BindProfile profile,
+                                           const QList<CatalogueColumn>& columns, BoundControl* badField = nullptr);
 std::optional<QString> UpdateFormStatement(const QString& table, QWidget* form, const QString& condition, BindProfile profile,
                                            const QList<CatalogueColumn>& columns, BoundControl* badField = nullptr);
 
-// One INSERT from the fields. Failing: "保存数据失败", abandon.
+// The same for a window's save, which sends the statement itself (perhaps with others): reads
+// the catalogue ("网络异常不能保存！" when it fails) and refuses a field that is not a number
+// with "<caption>必须输入数字", focusing it. Each abandons on a refusal.
+QString FormInsertSql(const QString& table, QWidget* form, BindProfile profile);
+QString FormUpdateSql(const QString& table, QWidget* form, const QString& condition, BindProfile profile,
+                      const QList<CatalogueColumn>& columns);
+
+// One INSERT from the fields. A non-number typed for a numeric column: "<caption>必须输入数字";
+// failing to insert: "保存数据失败"; each abandons.
 void InsertFromForm(const QString& table, QWidget* form, BindProfile profile);
 // One UPDATE from the fields where `condition`. Failing to read the catalogue: "网络异常不能保存！";
 // a non-number typed for a numeric column: "<caption>必须输入数字"; failing to update:

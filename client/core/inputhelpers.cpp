@@ -2,6 +2,7 @@
 
 #include "common/computer.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -95,7 +99,14 @@ bool NumberKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // Keys without a printable character (backspace, arrows, Delete, shortcuts) pass.
         if (text.size() == 1 && text.at(0).isPrint()) {
             const auto* edit = qobject_cast<QLineEdit*>(watched);
-            if (!FilterNumberKey(text.at(0), m_kind, edit ? edit->text() : QString())) return true;
+            if (!FilterNumberKey(text.at(0), m_kind, edit ? edit->text() : QString())) {
+                // A minus sign in an amount that cannot be negative is refused aloud: dropped
+                // silently, "-50" would read as 50.
+                if (m_kind == kUnsignedDecimalKeys && text.at(0) == QLatin1Char('-'))
+                    common::Dialogs::message(QString::fromUtf8(kNoNegativeAmount), QStringLiteral("提示"),
+                                             common::DialogIcon::Warning);
+                return true;
+            }
         }
     }
     return QObject::eventFilter(watched, event);
@@ -163,6 +174,204 @@ bool GridEnterKey(QTableView* grid, int key, int lastColumn, int firstColumn)
     }
     grid->setCurrentIndex(model->index(rows.currentRow(), header->logicalIndex(targetColumn)));
     return true;
+}
+
+namespace {
+
+int lastVisualColumn(const QTableView* grid)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = header->count() - 1; v >= 0; --v)
+        if (!header->isSectionHidden(header->logicalIndex(v))) return v;
+    return 0;
+}
+
+int firstVisualColumn(const QTableView* grid)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v))) return v;
+    return 0;
+}
+
+common::DataSet* dataSetOf(const QTableView* grid)
+{
+    auto* model = qobject_cast<common::DataSetModel*>(grid->model());
+    return model ? model->dataSet() : nullptr;
+}
+
+// Watches a grid, its viewport and the editors it opens.
+class GridRowKeys : public QObject {
+public:
+    explicit GridRowKeys(QTableView* grid) : QObject(grid), m_grid(grid) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                const auto mods = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
+                if (mods != Qt::NoModifier) break;
+                if (watched == m_grid) {
+                    bool handled = true;  // an abandoned move still had its key
+                    common::Guarded([&] { handled = GridRowKey(m_grid, key); });
+                    return handled;
+                }
+                // In a cell's editor: Enter and Tab commit the cell, then move on.
+                if (IsEnterKey(key) || key == Qt::Key_Tab) {
+                    auto* editor = qobject_cast<QWidget*>(watched);
+                    QAbstractItemDelegate* delegate = m_grid->itemDelegate();
+                    emit delegate->commitData(editor);
+                    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                    QPointer<QTableView> grid = m_grid;
+                    QTimer::singleShot(0, m_grid, [grid, key] {
+                        if (grid) common::Guarded([&] { GridRowKey(grid, key); });
+                    });
+                    return true;
+                }
+                break;
+            }
+            case QEvent::ChildAdded: {
+                // A cell editor: watched after the delegate's own filter is in place, so that
+                // this one sees its keys first.
+                QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+                if (watched == m_grid->viewport() && child && child->isWidgetType())
+                    QTimer::singleShot(0, this, [this, child] {
+                        if (child) child->installEventFilter(this);
+                    });
+                break;
+            }
+            case QEvent::MouseButtonDblClick:
+                if (watched == m_grid->viewport() &&
+                    !m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid()) {
+                    common::Guarded([&] { GridAppendRow(m_grid); });
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+}  // namespace
+
+namespace {
+
+// True while the row being appended holds nothing typed yet.
+bool blankNewRow(const common::DataSet& rows)
+{
+    if (rows.state() != common::DataSet::State::Insert) return false;
+    for (const common::FieldDef& f : rows.fields())
+        if (!rows.isNull(f.name)) return false;
+    return true;
+}
+
+// Posts the row being edited or appended before the cursor leaves it; false when it stays
+// (refused, or a new row with nothing typed in it).
+bool postBeforeLeaving(common::DataSet& rows)
+{
+    if (rows.state() == common::DataSet::State::Browse) return true;
+    if (blankNewRow(rows)) return false;
+    rows.post();
+    return rows.state() == common::DataSet::State::Browse;
+}
+
+}  // namespace
+
+bool GridAppendRow(QTableView* grid)
+{
+    common::DataSet* rows = dataSetOf(grid);
+    if (!rows || grid->model()->columnCount() == 0) return false;
+    if (!postBeforeLeaving(*rows)) return false;
+    if (!rows->append()) return false;
+    grid->setCurrentIndex(grid->model()->index(rows->currentRow(), grid->horizontalHeader()->logicalIndex(firstVisualColumn(grid))));
+    grid->setFocus();
+    return true;
+}
+
+bool GridRowKey(QTableView* grid, int key)
+{
+    common::DataSet* rows = dataSetOf(grid);
+    if (!rows) return false;
+    if (rows->recordCount() == 0 && (IsEnterKey(key) || key == Qt::Key_Tab || key == Qt::Key_Down || key == Qt::Key_Insert))
+        return GridAppendRow(grid);
+    const QModelIndex current = grid->currentIndex();
+    const bool onLastRow = !current.isValid() || current.row() >= rows->recordCount() - 1;
+    switch (key) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Tab: {
+            const int last = lastVisualColumn(grid);
+            const bool leavesRow = !current.isValid() || grid->horizontalHeader()->visualIndex(current.column()) >= last;
+            if (leavesRow && rows->recordCount() > 0 && !postBeforeLeaving(*rows)) return true;
+            return GridEnterKey(grid, Qt::Key_Enter, last, firstVisualColumn(grid));
+        }
+        case Qt::Key_Insert:
+            GridAppendRow(grid);
+            return true;
+        case Qt::Key_Down:
+            if (!onLastRow) return false;
+            GridAppendRow(grid);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void InstallGridRowKeys(QTableView* grid)
+{
+    auto* keys = new GridRowKeys(grid);
+    grid->installEventFilter(keys);
+    grid->viewport()->installEventFilter(keys);
+    grid->setTabKeyNavigation(false);  // Tab is ours
+    grid->setEditTriggers(grid->editTriggers() | QAbstractItemView::AnyKeyPressed);
+}
+
+namespace {
+
+class ReadOnlyLook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::Polish) && watched->isWidgetType())
+            ApplyReadOnlyLook(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
+
+void ApplyReadOnlyLook(QWidget* field)
+{
+    bool readOnly = false;
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        readOnly = e->isReadOnly();
+    else if (auto* t = qobject_cast<QAbstractScrollArea*>(field); t && field->inherits("QPlainTextEdit"))
+        readOnly = field->property("readOnly").toBool();
+    else if (field->inherits("QTextEdit"))
+        readOnly = field->property("readOnly").toBool();
+    else
+        return;
+    QPalette palette = field->palette();
+    const QColor base = QApplication::palette(field).color(QPalette::Base);
+    const QColor look = readOnly ? QApplication::palette(field).color(QPalette::Window) : base;
+    if (palette.color(QPalette::Base) == look) return;
+    palette.setColor(QPalette::Base, look);
+    field->setPalette(palette);
+}
+
+void InstallReadOnlyLook()
+{
+    static ReadOnlyLook* look = nullptr;
+    if (look || !qApp) return;
+    look = new ReadOnlyLook(qApp);
+    qApp->installEventFilter(look);
 }
 
 QString CodeBeforeDash(const QString& text)

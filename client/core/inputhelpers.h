@@ -33,8 +33,12 @@ void RefuseQuote(QChar key);
 inline constexpr int kUnsignedDecimalKeys = 4;
 bool FilterNumberKey(QChar key, int kind, const QString& currentText);
 
+// What a minus sign typed into an amount that cannot be negative says.
+inline constexpr char kNoNegativeAmount[] = "金额不能为负数！";
+
 // Event filter applying FilterNumberKey to the key presses of a QLineEdit: a key whose text is
-// refused is dropped; keys without text (backspace, arrows, Delete) pass.
+// refused is dropped (a minus sign in a kUnsignedDecimalKeys field with kNoNegativeAmount);
+// keys without text (backspace, arrows, Delete) pass.
 class NumberKeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +75,20 @@ GridEnterStep GridEnterStepFor(int column, int lastColumn, int recNo, int record
 // it did. Column numbers are the grid's visual positions.
 bool GridEnterKey(QTableView* grid, int key, int lastColumn, int firstColumn);
 
+// --- Rows added on screen
+
+// The keys of a grid edited in place (over a common::DataSetModel), so that rows are added by
+// keyboard and mouse: Enter and Tab move to the next cell and append a row after the last cell;
+// Down on the last row (or in an empty grid) and Insert append a row; a double click below the
+// rows or in an empty grid appends one. Enter and Tab typed in a cell's editor first commit the
+// cell. A new row starts in the first column.
+void InstallGridRowKeys(QTableView* grid);
+// One such key on the grid (not while a cell is edited); true when it acted.
+bool GridRowKey(QTableView* grid, int key);
+// Appends a row and puts the cursor on its first column; false when the data set refused
+// (the pending row was not posted).
+bool GridAppendRow(QTableView* grid);
+
 // --- Code and name lists
 
 // The code of a "code-name" text: the part before the first "-"; empty when there is no "-".
@@ -78,6 +96,14 @@ QString CodeBeforeDash(const QString& text);
 // Appends one item per row of `rows`, first to last: bh trimmed + "-" + mch trimmed. The data
 // set's current row does not move.
 void FillCodeNameList(const common::DataSet& rows, QComboBox* combo);
+
+// --- Look
+
+// From now on every read-only text field of the program looks read-only (the window's colour
+// behind its text), whenever it becomes so. Installed once, for the whole application.
+void InstallReadOnlyLook();
+// The same for one field now (the filter applies it on every change).
+void ApplyReadOnlyLook(QWidget* field);
 
 // --- Boxes, the computer, dates
 

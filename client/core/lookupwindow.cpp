@@ -43,7 +43,9 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today)
         case kLookupStaff:
             return QStringLiteral("select * from s_czy  where flag=0 order by bh");
         case kLookupDocuments:
-            return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by dh desc")
+            // "+dh": the day's few documents are found by the date index and sorted, rather than
+            // every document read in number order (the planner cannot tell how few they are).
+            return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by +dh desc")
                 .arg(common::QuoteSql(common::DateText(today)));
     }
     return {};
@@ -69,10 +71,10 @@ QString LookupSearchStatement(int mode, const QString& t)
         case kLookupSuppliers:
             return QStringLiteral("select * from s_jxc_gys where (bh like '%1' or mch like '%1')").arg(like);
         case kLookupStockGoods:
-            return QStringLiteral("select * from s_goods where flag=1 and zjm like '%1' or mch like '%1'  order by bh")
+            return QStringLiteral("select * from s_goods where flag=1 and (zjm like '%1' or mch like '%1') order by bh")
                 .arg(like);
         case kLookupStaff:
-            return QStringLiteral("select * from s_czy  where flag=0  and zjm like '%1' or mch like '%1' order by bh")
+            return QStringLiteral("select * from s_czy where flag=0 and (zjm like '%1' or mch like '%1') order by bh")
                 .arg(like);
         case kLookupDocuments:
             // Sales documents have no code column: they are ordered by number.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/datamodule.h"
+#include "client/core/inputhelpers.h"
 #include "client/core/localkeys.h"
 #include "client/core/localsettings.h"
 #include "client/core/mainhooks.h"
@@ -110,6 +111,25 @@ QString hotKeyEntry(int key)
     }
 }
 
+// The sub-menu a top-level report sits in; empty for those shown directly.
+QString reportGroupOf(const QString& caption)
+{
+    static const QHash<QString, QString> groups = [] {
+        QHash<QString, QString> g;
+        const auto put = [&](const char* group, std::initializer_list<const char*> captions) {
+            for (const char* c : captions) g.insert(QString::fromUtf8(c), QString::fromUtf8(group));
+        };
+        put("消费明细报表", {"充值明细表", "收款明细表", "取现明细表", "商品消费明细表", "礼品兑换明细表",
+                             "限次商品购买明细表", "限时商品购买明细表"});
+        put("消费汇总报表", {"月消费额汇总表", "商品消费汇总表", "区域消费额汇总表", "客户消费汇总表"});
+        put("重要节日报表", {"会员重要节日表", "员工重要节日表"});
+        put("会员卡余额报表", {"会员卡积分表", "会员卡余额表", "限次商品余表", "限时商品余表"});
+        put("会员卡综合报表", {"现金综合明细表", "会员卡变更记录表", "会员卡请假、延时表"});
+        return g;
+    }();
+    return groups.value(caption);
+}
+
 const char kStyle[] = R"(
 #Tfrm_main { background: #f4f7fb; }
 #title_Image { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f6fb5, stop:1 #1d4f8d); }
@@ -168,6 +188,7 @@ Tfrm_main::Tfrm_main(int* closingFlag, QWidget* parent) : QMainWindow(parent), m
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(kSystemTitle));
     setStyleSheet(QString::fromUtf8(kStyle));
+    InstallReadOnlyLook();
     if (const QScreen* screen = QApplication::primaryScreen())
         m_taskBarHeight = screen->geometry().height() - screen->availableGeometry().height();
 
@@ -268,9 +289,22 @@ QWidget* Tfrm_main::buildMenuBar()
     row->addStretch(1);
 
     QHash<QString, QMenu*> submenus;
+    // The long report menu shows its runs of top-level reports as sub-menus, as it does the
+    // commission and stock reports, so that it never covers the screen.
+    QHash<QString, QMenu*> groupMenus;
+    const QString reports = MainMenus().at(2);
     for (const MenuEntry& entry : MainMenuEntries()) {
         QMenu* menu = entry.parent.isEmpty() ? menus.value(entry.menu) : submenus.value(entry.parent);
+        const QString grouped = entry.parent.isEmpty() && entry.menu == reports ? reportGroupOf(entry.caption) : QString();
         if (entry.separatorBefore) menu->addSeparator();
+        if (!grouped.isEmpty()) {
+            if (!groupMenus.contains(grouped)) {
+                QMenu* sub = menu->addMenu(grouped);
+                sub->setObjectName(QStringLiteral("bbfz%1_Menu").arg(groupMenus.size()));
+                groupMenus.insert(grouped, sub);
+            }
+            menu = groupMenus.value(grouped);
+        }
         QAction* action = nullptr;
         if (entry.heading) {
             QMenu* sub = menu->addMenu(entry.caption);
@@ -489,7 +523,7 @@ void Tfrm_main::runEntry(const QString& caption)
         common::Dialogs::info(QStringLiteral("你无权操作"));
         return;
     }
-    // An entry whose window is not built yet opens nothing.
+    // An entry whose window is not registered says so.
     OpenWindow(caption, this);
 }
 

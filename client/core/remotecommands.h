@@ -76,6 +76,7 @@ struct CatalogueColumn {
     bool nullable = true;  // isnullable
 };
 inline constexpr int kXtypeInteger = 56;
+inline constexpr int kXtypeDecimal = 106;
 
 // The catalogue query for `table`.
 QString ColumnCatalogueSql(const QString& table);

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include "common/dialogs.h"
+
 namespace client {
 namespace {
 
@@ -39,10 +41,18 @@ QStringList RegisteredWindows()
     return names;
 }
 
+void SayNotProvided()
+{
+    common::Dialogs::info(QString::fromUtf8(kNotProvided));
+}
+
 bool OpenWindow(const QString& name, QWidget* parent)
 {
     const auto it = factories().constFind(name);
-    if (it == factories().constEnd() || !*it) return false;
+    if (it == factories().constEnd() || !*it) {
+        SayNotProvided();
+        return false;
+    }
     // Copy the factory: a window may register others while it runs.
     const WindowFactory factory = *it;
     QPointer<QDialog> window = factory(parent);

@@ -32,9 +32,15 @@ void UnregisterWindow(const QString& name);
 bool HasWindow(const QString& name);
 QStringList RegisteredWindows();
 
+// What an entry says while no window is registered under its name.
+inline constexpr char kNotProvided[] = "该功能尚未提供";
+
 // Creates the window registered for `name`, runs it modally over `parent` and deletes it when it
-// closes. False (and nothing shown) when no window is registered under that name yet.
+// closes. When no window is registered under that name yet it says kNotProvided and answers
+// false, so no entry, key or button is ever silent; registering the window ends the message.
 bool OpenWindow(const QString& name, QWidget* parent);
+// Says kNotProvided (for a control whose feature is not installed yet).
+void SayNotProvided();
 
 // Names of the windows opened by the main window other than through a menu entry.
 namespace windownames {

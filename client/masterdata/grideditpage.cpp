@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "client/core/datagrid.h"
+#include "client/core/inputhelpers.h"
 #include "client/core/remotecommands.h"
 #include "common/datasetmodel.h"
 #include "common/dialogs.h"
@@ -19,6 +19,7 @@ GridEditPage::GridEditPage(QWidget* parent) : QWidget(parent)
 {
     m_grid = new DataGrid(this);
     m_grid->setDataSet(&m_rows);
+    InstallGridRowKeys(m_grid->view());
     m_grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* remove = new QAction(QStringLiteral("删除"), m_grid->view());
     m_grid->view()->addAction(remove);
@@ -145,7 +146,11 @@ public:
 
     void submit()
     {
-        if (rows().state() != common::DataSet::State::Browse) rows().post();
+        // A row started but left empty is dropped; any other pending row is posted first.
+        if (rows().state() == common::DataSet::State::Insert && rows().text(u"mch").trimmed().isEmpty())
+            rows().cancel();
+        else if (rows().state() != common::DataSet::State::Browse)
+            rows().post();
         common::DataSet answer;
         OpenQuery(QStringLiteral("exec ") + m_submit, answer);
         if (answer.text(u"result") == QLatin1String("0")) {
@@ -193,16 +198,16 @@ private:
 };
 
 QWidget* definitionPage(QWidget* parent, const QString& table, const QString& label, const QString& submit, const QString& del,
-                        const QString& button, const QKeySequence& key)
+                        const QString& button)
 {
     auto* holder = new QWidget(parent);
     auto* page = new DefinitionPage(holder, table, label, submit, del);
     page->setObjectName(table + QStringLiteral("_Page"));
+    // Its key (F2 or F3) is the settings window's, which knows the page that is current.
     auto* submitButton = new QPushButton(button, holder);
-    auto* shortcut = new QShortcut(key, holder);
-    auto run = [page] { common::Guarded([page] { page->submit(); }); };
-    QObject::connect(submitButton, &QPushButton::clicked, holder, run);
-    QObject::connect(shortcut, &QShortcut::activated, holder, run);
+    submitButton->setObjectName(table + QStringLiteral("_submit_Button"));
+    submitButton->setAutoDefault(false);
+    QObject::connect(submitButton, &QPushButton::clicked, holder, [page] { common::Guarded([page] { page->submit(); }); });
     auto* layout = new QVBoxLayout(holder);
     layout->addWidget(page, 1);
     layout->addWidget(submitButton, 0, Qt::AlignRight);
@@ -221,13 +226,13 @@ GridEditPage* CreateSupplierPage(QWidget* parent)
 QWidget* CreateCustomFieldPage(QWidget* parent)
 {
     return definitionPage(parent, QStringLiteral("s_zdy_xm"), QStringLiteral("自定义项目"), QStringLiteral("p_crt_gz_table"),
-                          QStringLiteral("p_del_zd"), QStringLiteral("提交(F2)"), QKeySequence(Qt::Key_F2));
+                          QStringLiteral("p_del_zd"), QStringLiteral("提交(F2)"));
 }
 
 QWidget* CreateFollowUpItemPage(QWidget* parent)
 {
     return definitionPage(parent, QStringLiteral("s_zdy_hy_gzk"), QStringLiteral("会员跟踪服务项目"), QStringLiteral("p_crt_hy_gzk"),
-                          QStringLiteral("p_del_gzk"), QStringLiteral("提交(F3)"), QKeySequence(Qt::Key_F3));
+                          QStringLiteral("p_del_gzk"), QStringLiteral("提交(F3)"));
 }
 
 }  // namespace client

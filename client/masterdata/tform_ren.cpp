@@ -215,15 +215,12 @@ void TForm_ren::save()
                                             DefaultPasswordDigest(ParamText(kDefaultPasswordParam)));
     QString rowStatement;
     if (m_context.mode == 1) {
-        rowStatement = InsertFormStatement(QStringLiteral("s_czy"), m_form, kProfile);
+        rowStatement = FormInsertSql(QStringLiteral("s_czy"), m_form, kProfile);
     } else {
         const auto columns = TryReadCatalogue(ColumnCatalogueSql(QStringLiteral("s_czy")));
         if (!columns) common::AbandonWith(QStringLiteral("网络异常不能保存！"));
-        const auto update =
-            UpdateFormStatement(QStringLiteral("s_czy"), m_form,
-                                QStringLiteral("bh=") + common::QuoteSql(m_context.previousCode), kProfile, *columns);
-        if (!update) common::AbandonWith(QStringLiteral("更新数据失败"));
-        rowStatement = *update;
+        rowStatement = FormUpdateSql(QStringLiteral("s_czy"), m_form,
+                                     QStringLiteral("bh=") + common::QuoteSql(m_context.previousCode), kProfile, *columns);
     }
     if (!TryExecSql(StaffSaveSql(rowStatement, code, digest, m_operator->isChecked(), TickedPermissions(m_tree))))
         common::AbandonWith(QStringLiteral("保存失败!"));

@@ -14,7 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QHeaderView>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "client/core/inputhelpers.h"
@@ -82,6 +86,10 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("系统参数设置"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab is laid out in full, never scrolled out of view: the window is as wide as they need.
+    m_pages->tabBar()->setUsesScrollButtons(false);
+    m_pages->tabBar()->setElideMode(Qt::ElideNone);
+    m_pages->tabBar()->setExpanding(false);
     const QStringList captions = SettingsPageCaptions();
     auto* goods = new QWidget;
     auto* goodsLayout = new QVBoxLayout(goods);
@@ -112,9 +120,17 @@ TFrm_xtszh::TFrm_xtszh(QWidget* parent) : QDialog(parent)
     layout->addLayout(bottom);
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(common::QuoteRefusal::instance());
     InstallEnterToNext(this);
+    // Every grid shows several rows; the window is large enough for the fullest page.
+    for (QTableView* view : findChildren<QTableView*>())
+        view->setMinimumHeight(view->horizontalHeader()->sizeHint().height() + 6 * view->verticalHeader()->defaultSectionSize() + 4);
+    resize(1040, 720);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this,
             [this](int index) { common::Guarded([&] { onPageChanged(index); }); });
+    // F2 and F3 act on the current page wherever the focus is, grids included.
+    for (const int key : {int(Qt::Key_F2), int(Qt::Key_F3)})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                common::Guard([this, key] { pageKey(key); }));
 }
 
 // A catalogue list in its group on page `page`; read again whenever that page becomes current.
@@ -690,28 +706,33 @@ void TFrm_xtszh::saveAnniversaryMemo()
     saveMemo(kAnniversaryMemoFile, text(fields::kAnniversaryMemo));
 }
 
-void TFrm_xtszh::keyPressEvent(QKeyEvent* event)
+void TFrm_xtszh::pageKey(int key)
 {
-    if (event->key() == Qt::Key_F2) {
-        switch (m_pages->currentIndex()) {
+    auto submit = [this](const char* table) {
+        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(table) + QStringLiteral("_submit_Button"))) b->click();
+    };
+    const int page = m_pages->currentIndex();
+    if (key == Qt::Key_F2) {
+        switch (page) {
             case 1:
-                common::Guarded([this] { saveCardPage(); });
-                return;
+                saveCardPage();
+                break;
             case 3:
-                common::Guarded([this] { saveReceiptPage(); });
-                return;
+                saveReceiptPage();
+                break;
+            case 4:
+                submit("s_zdy_xm");  // "提交(F2)"
+                break;
             case 5:
-                common::Guarded([this] { saveOtherPage(); });
-                return;
+                saveOtherPage();
+                break;
             default:
                 break;
         }
+    } else if (key == Qt::Key_F3) {
+        if (page == 4) submit("s_zdy_hy_gzk");  // "提交(F3)"
+        if (page == 5) savePhotoNames();
     }
-    if (event->key() == Qt::Key_F3 && m_pages->currentIndex() == 4) {
-        common::Guarded([this] { savePhotoNames(); });
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace client

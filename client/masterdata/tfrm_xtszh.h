@@ -60,7 +60,8 @@ public:
     static QString memoPath(const QString& fileName);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // F2 and F3: the action of the current page (none on pages without one).
+    void pageKey(int key);
 
 private:
     QWidget* buildCardPage();

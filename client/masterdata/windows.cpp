@@ -9,7 +9,12 @@ namespace client {
 QDialog* CreateSettingsWindow(QWidget* parent)
 {
     auto* window = new TFrm_xtszh(parent);
-    common::Guarded([window] { window->load(); });
+    // A failed first read has shown its message: the window does not open, so no page is shown
+    // without its permission and no save can write defaults over the stored parameters.
+    if (!common::Guarded([window] { window->load(); })) {
+        delete window;
+        return nullptr;
+    }
     return window;
 }
 

@@ -28,24 +28,28 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
             return head +
                    QStringLiteral("(birthm=%1 and birthflag=1) or (jnrqm=%1 and jnrqflag=1) order by bh").arg(month);
         }
+        // Today's lunar month and day both: the day alone would come round every lunar month.
+        const QString month = common::QuoteSql(LunarMonthName(today));
         const QString day = common::QuoteSql(LunarDayName(today));
-        return head + QStringLiteral("(birthd=%1 and birthflag=1) or (jnrqd=%1 and jnrqflag=1) order by bh").arg(day);
+        return head + QStringLiteral("(birthm=%1 and birthd=%2 and birthflag=1) or (jnrqm=%1 and jnrqd=%2 and jnrqflag=1) "
+                                     "order by bh")
+                          .arg(month, day);
     }
+    // Solar dates compare their "-MM-dd" tail, substr(d, -6), which the member indexes keep.
     if (monthPage) {
-        // The month's range as the "-mm-dd" tails of the stored dates. The upper end is day 31
-        // of the month, not its last day, so that a birthday on 29 February is listed in the
-        // February of a common year too.
-        const QString first = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01"));
-        const QString last = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-31"));
+        // The month's range of tails. The upper end is day 31 of the month, not its last day,
+        // so that a birthday on 29 February is listed in the February of a common year too.
+        const QString first = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-01"));
+        const QString last = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-31"));
         return head + QStringLiteral(
-                          "((right(birth,6)>=right(%1,6))  and (right(birth,6)<=right(%2,6)) and birthflag=0) or "
-                          "((right(jnrq,6)>=right(%1,6))  and (right(jnrq,6)<=right(%2,6)) and jnrqflag=0) order by bh")
+                          "((substr(birth,-6)>=%1) and (substr(birth,-6)<=%2) and birthflag=0) or "
+                          "((substr(jnrq,-6)>=%1) and (substr(jnrq,-6)<=%2) and jnrqflag=0) order by bh")
                           .arg(first, last);
     }
-    const QString day = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString day = common::QuoteSql(today.toString(QStringLiteral("-MM-dd")));
     return head + QStringLiteral(
-                      "(((right(birth,6)=right(cast(%1 as varchar(10)),6)) and birthflag=0) or "
-                      "((right(jnrq,6)=right(cast(%1 as varchar(10)),6)) and jnrqflag=0)) order by bh")
+                      "((substr(birth,-6)=%1) and birthflag=0) or "
+                      "((substr(jnrq,-6)=%1) and jnrqflag=0) order by bh")
                       .arg(day);
 }
 

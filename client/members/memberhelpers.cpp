@@ -7,21 +7,6 @@
 
 namespace client {
 
-namespace {
-
-GridAction& printAction()
-{
-    static GridAction action;
-    return action;
-}
-
-GridAction& exportAction()
-{
-    static GridAction action;
-    return action;
-}
-
-}  // namespace
 
 bool OperatorHasRight(const QString& right)
 {
@@ -49,25 +34,6 @@ QString BlobLiteral(const QByteArray& bytes)
 const char* PhotoFormatHint(const QString& storedName)
 {
     return storedName.right(4) == QLatin1String(".bmp") ? "BMP" : "JPEG";
-}
-
-void SetGridPrintAction(GridAction action)
-{
-    printAction() = std::move(action);
-}
-void SetGridExportAction(GridAction action)
-{
-    exportAction() = std::move(action);
-}
-
-void RunGridPrint(QWidget* window, DataGrid* grid, const QString& title)
-{
-    if (printAction()) printAction()(window, grid, title);
-}
-
-void RunGridExport(QWidget* window, DataGrid* grid, const QString& title)
-{
-    if (exportAction()) exportAction()(window, grid, title);
 }
 
 }  // namespace client

@@ -3,13 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
+#include "client/core/gridactions.h"
 
 class QWidget;
 
 namespace client {
-
-class DataGrid;
 
 // Routines the member windows share.
 
@@ -29,12 +27,5 @@ QString BlobLiteral(const QByteArray& bytes);
 // content when the hint does not fit it.
 const char* PhotoFormatHint(const QString& storedName);
 
-// Print preview and spreadsheet export of a grid, provided by the print and export work; the
-// buttons do nothing while these are unset. `title` is the window caption.
-using GridAction = std::function<void(QWidget* window, DataGrid* grid, const QString& title)>;
-void SetGridPrintAction(GridAction action);
-void SetGridExportAction(GridAction action);
-void RunGridPrint(QWidget* window, DataGrid* grid, const QString& title);
-void RunGridExport(QWidget* window, DataGrid* grid, const QString& title);
 
 }  // namespace client

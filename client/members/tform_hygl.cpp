@@ -345,6 +345,9 @@ void TForm_hygl::save()
     // (Moving the focus away closes the cell editor, which hands its text to the item.)
     if (QWidget* focus = QApplication::focusWidget(); focus && m_custom->isAncestorOf(focus)) m_saveButton->setFocus();
 
+    // The dates again: F2 pressed while still in a date field never left it.
+    if (!DateFieldAcceptable(m_birth->text())) refuse(m_birth, QStringLiteral("出生日期不合理"));
+    if (!DateFieldAcceptable(m_jnrq->text())) refuse(m_jnrq, QStringLiteral("纪念日不合理"));
     const QString code = m_bh->text().trimmed();
     m_zjm->setText(MemberMnemonic(code, m_mch->text()));
     setLunarNames(m_birth, m_birthflag, QStringLiteral("birth"));
@@ -358,16 +361,13 @@ void TForm_hygl::save()
     QStringList statements;
     if (m_mode == 1) {
         m_rq->setText(common::DateText(QDate::currentDate()));
-        statements << InsertFormStatement(kTable, m_form, kProfile);
+        statements << FormInsertSql(kTable, m_form, kProfile);
     } else {
         if (m_zwAtOpen && !m_zwflag->isChecked()) refuse(m_zwflag, QStringLiteral("你无权取消指纹验证！"));
         const auto columns = TryReadCatalogue(ColumnCatalogueSql(kTable));
         if (!columns) common::AbandonWith(QStringLiteral("网络异常不能保存！"));
-        BoundControl bad;
-        const auto update = UpdateFormStatement(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(m_oldCode),
-                                                kProfile, *columns, &bad);
-        if (!update) common::AbandonWith(QStringLiteral("更新数据失败"));
-        statements << *update;
+        statements << FormUpdateSql(kTable, m_form, QStringLiteral("bh=") + common::QuoteSql(m_oldCode), kProfile,
+                                    *columns);
     }
     const QString custom = customSql(code);
     if (!custom.isEmpty()) statements << custom;

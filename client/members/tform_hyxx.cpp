@@ -14,6 +14,8 @@
 #include "client/members/memberhelpers.h"
 #include "client/members/tform_hy_gzkfw.h"
 #include "client/members/tform_hygl.h"
+#include "client/reports/tzdshzhfrm.h"
+#include "client/reports/tzdychxfrm.h"
 #include "common/dialogs.h"
 #include "common/quoting.h"
 
@@ -46,13 +48,14 @@ TForm_hyxx::TForm_hyxx(QWidget* parent) : QDialog(parent)
             common::Guard([this] { deleteMember(); }));
     connect(addButton("dc_Button", QStringLiteral("导出")), &QPushButton::clicked, this,
             common::Guard([this] { RunGridExport(this, m_grid, kTitle); }));
-    // Import, the universal query and the field settings open the data-tool windows; the
-    // buttons are enabled when those are wired in.
+    // Import opens the data-tool window; the button is enabled when that is wired in.
     addButton("dr_Button", QStringLiteral("导入"))->setEnabled(false);
-    addButton("cx_Button", QStringLiteral("查询"))->setEnabled(false);
+    connect(addButton("cx_Button", QStringLiteral("查询")), &QPushButton::clicked, this,
+            common::Guard([this] { query(); }));
     connect(addButton("gz_Button", QStringLiteral("跟踪")), &QPushButton::clicked, this,
             common::Guard([this] { followUp(); }));
-    addButton("sz_Button", QStringLiteral("设置"))->setEnabled(false);
+    connect(addButton("sz_Button", QStringLiteral("设置")), &QPushButton::clicked, this,
+            common::Guard([this] { fieldSettings(); }));
     connect(addButton("dy_Button", QStringLiteral("打印")), &QPushButton::clicked, this,
             common::Guard([this] { RunGridPrint(this, m_grid, kTitle); }));
     connect(addButton("tc_Button", QStringLiteral("退出")), &QPushButton::clicked, this, &QDialog::close);
@@ -93,10 +96,24 @@ void TForm_hyxx::load()
         columns.moveTo(r);
         m_grid->addColumn(columns.text(u"mch"), columns.text(u"zd"), int(columns.value(u"kd").toLongLong()));
     }
-    OpenQuery(QStringLiteral("select * from v_hy_ren"), m_rows);
+    OpenQuery(m_listSql.isEmpty() ? QStringLiteral("select * from v_hy_ren") : m_listSql, m_rows);
     m_grid->setDataSet(&m_rows);
     updateCount();
     applyColumnRights();
+}
+
+void TForm_hyxx::query()
+{
+    const auto condition = AskCondition(1, this);
+    if (!condition) return;
+    m_listSql = QStringLiteral("select * from s_hy_ren ") + *condition;
+    load();
+}
+
+void TForm_hyxx::fieldSettings()
+{
+    Tzdshzhfrm settings(QStringLiteral("s_hy_ren"), this);
+    if (settings.exec() == QDialog::Accepted) load();
 }
 
 void TForm_hyxx::applyColumnRights()

@@ -28,6 +28,10 @@ public:
 
     // Columns, rows, count and column rights.
     void load();
+    // "查询": the universal query over members; the list shows the members it finds.
+    void query();
+    // "设置": the field settings of the list; confirmed, the grid's columns are built anew.
+    void fieldSettings();
     // The editor for a new member (1) or the current one (2); null, after the message, while
     // custom fields wait to be submitted, or for 2 on an empty list.
     std::unique_ptr<TForm_hygl> prepareEditor(int mode);
@@ -54,6 +58,7 @@ private:
     void runEditor(int mode);
 
     bool m_loaded = false;
+    QString m_listSql;
     QString m_visitTime;
     common::DataSet m_rows;
     QVBoxLayout* m_layout;

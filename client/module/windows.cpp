@@ -3,10 +3,14 @@
 #include "client/masterdata/windows.h"
 #include "client/cards/cardwindows.h"
 #include "client/checkout/tform_xfjzh.h"
+#include "client/checkout/tform_xfjzh_td.h"
 #include "client/core/mainhooks.h"
+#include "client/frontdesk/tform_jbgl.h"
+#include "client/frontdesk/tform_thsp.h"
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"
+#include "client/reports/reportwindows.h"
 #include "client/sms/smsgreetings.h"
 #include "client/sms/tfrm_dxqf.h"
 
@@ -16,6 +20,9 @@ const bool kRegistered = [] {
     using client::RegisterWindow;
     RegisterWindow(QStringLiteral("系统设置"), client::CreateSettingsWindow);
     RegisterWindow(QStringLiteral("消费结帐"), client::CreateCheckoutWindow);
+    RegisterWindow(QStringLiteral("快速通道"), client::CreateQuickChannelWindow);
+    RegisterWindow(QStringLiteral("兑换礼品"), client::CreateGiftExchangeWindow);
+    RegisterWindow(QStringLiteral("交班管理"), client::CreateHandoverWindow);
     RegisterWindow(QStringLiteral("修改密码"), client::CreatePasswordWindow);
     RegisterWindow(QStringLiteral("会员档案"), client::CreateMemberListWindow);
     RegisterWindow(QStringLiteral("会员重要节日表"), client::CreateMemberDatesWindow);
@@ -27,6 +34,7 @@ const bool kRegistered = [] {
     client::AddCreationHook(client::StartSmsService);
     // The member editor's "发卡" opens the card editor.
     client::SetMemberCardIssueAction(client::IssueCardForMember);
+    client::RegisterReportWindows();
     return true;
 }();
 

@@ -252,6 +252,15 @@ void PackagePurchase::checkAmount()
         amount->setFocus();
         common::AbandonWith(QStringLiteral("金额不能为负数！"));
     }
+    // The row keeps exactly the amount paid: whole cents, within the bound of a typed amount.
+    if (!value->isWholeCents()) {
+        amount->setFocus();
+        common::AbandonWith(QStringLiteral("金额最多两位小数"));
+    }
+    if (*value > common::kMaxTypedAmount) {
+        amount->setFocus();
+        common::AbandonWith(QStringLiteral("金额不能大于") + common::kMaxTypedAmount.toString(2));
+    }
 }
 
 void PackagePurchase::addRow()

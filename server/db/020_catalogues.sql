@@ -84,16 +84,33 @@ CREATE TABLE s_zdy_hy_gzk (
   zoldmch  varchar(30) NULL
 );
 
+-- Every view declares the type of each column: a computed one is written as a scalar subquery
+-- whose last arm is the matching empty column of t_zdlx, which gives the type and no row (the
+-- server streams a result only when all its columns have declared types).
+CREATE TABLE t_zdlx (
+  wb varchar(200)  NULL,
+  zs int           NULL,
+  je decimal(18,2) NULL,
+  fd float         NULL,
+  CHECK (0)
+);
+
 CREATE VIEW v_s_goods AS
-  SELECT g.*, g.lbbh || '-' || ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), '') AS lbbhmch
+  SELECT g.*,
+         (SELECT g.lbbh || '-' || ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), '')
+          UNION ALL SELECT wb FROM t_zdlx) AS lbbhmch
   FROM s_goods g;
 CREATE VIEW v_s_dep AS
-  SELECT d.*, d.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = d.gsbh), '') AS gsbhmch
+  SELECT d.*,
+         (SELECT d.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = d.gsbh), '')
+          UNION ALL SELECT wb FROM t_zdlx) AS gsbhmch
   FROM s_dep d;
 CREATE VIEW v_s_czy AS
   SELECT c.*,
-         c.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = c.gsbh), '') AS gsbhmch,
-         c.depbh || '-' || ifnull((SELECT d.mch FROM s_dep d WHERE d.bh = c.depbh), '') AS depbhmch
+         (SELECT c.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = c.gsbh), '')
+          UNION ALL SELECT wb FROM t_zdlx) AS gsbhmch,
+         (SELECT c.depbh || '-' || ifnull((SELECT d.mch FROM s_dep d WHERE d.bh = c.depbh), '')
+          UNION ALL SELECT wb FROM t_zdlx) AS depbhmch
   FROM s_czy c;
 
 -- A row is "used" once another row refers to it; only then may deleting it need care.
@@ -102,6 +119,8 @@ BEGIN UPDATE s_goods_type SET used = 1 WHERE bh = new.lbbh AND used = 0; END;
 CREATE TRIGGER tr_s_goods_used_type_upd AFTER UPDATE OF lbbh ON s_goods WHEN new.lbbh IS NOT NULL
 BEGIN UPDATE s_goods_type SET used = 1 WHERE bh = new.lbbh AND used = 0; END;
 CREATE TRIGGER tr_s_dep_used_gs AFTER INSERT ON s_dep WHEN new.gsbh IS NOT NULL
+BEGIN UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0; END;
+CREATE TRIGGER tr_s_dep_used_gs_upd AFTER UPDATE OF gsbh ON s_dep WHEN new.gsbh IS NOT NULL
 BEGIN UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0; END;
 CREATE TRIGGER tr_s_czy_used AFTER INSERT ON s_czy
 BEGIN

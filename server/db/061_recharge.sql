@@ -20,6 +20,7 @@ CREATE TABLE t_chzh (
   xxbh    varchar(20)   NULL,
   cardzjm varchar(60)   NULL,
   plflag  int           NOT NULL DEFAULT 0,
+  jf      decimal(18,2) NOT NULL DEFAULT 0,
   CHECK (typeof(je) IN ('integer', 'real') AND je >= 0 AND je < 100000),
   CHECK (typeof(zhdje) IN ('integer', 'real') AND zhdje >= 0),
   CHECK (typeof(bl) IN ('integer', 'real') AND bl > 0),
@@ -52,13 +53,16 @@ CREATE TABLE t_dzqb (
 );
 CREATE INDEX ix_t_dzqb_bh ON t_dzqb (bh);
 
--- Goods chosen for the gift being prepared for a card; bound to the gift when it is saved.
+-- Goods chosen for the gift being prepared for a card at one counter (operator `czy`): two
+-- counters preparing gifts for one card each keep their own choice. Bound to the gift when the
+-- same operator saves it.
 CREATE TABLE t_dzqb_sp_tmp (
   bh   varchar(30) NOT NULL,
   spbh varchar(20) NOT NULL,
   mch  varchar(50) NULL,
   gsbh varchar(10) NULL,
-  PRIMARY KEY (bh, spbh)
+  czy  varchar(20) NOT NULL DEFAULT '',
+  PRIMARY KEY (bh, czy, spbh)
 );
 
 -- Goods the wallet of a card may pay, each bound to the gift (`dzqbid`) that brought it.
@@ -72,21 +76,14 @@ CREATE TABLE t_dzqb_sp (
 );
 CREATE INDEX ix_t_dzqb_sp_bh ON t_dzqb_sp (bh, spbh);
 
-CREATE VIEW v_dzqb_sp AS SELECT bh, spbh, mch, gsbh FROM t_dzqb_sp_tmp;
+CREATE VIEW v_dzqb_sp AS SELECT bh, spbh, mch, gsbh, czy FROM t_dzqb_sp_tmp;
 
 -- Points a recharge earns: with parameter 7 on, the amount paid divided by the card type's points
 -- rule amount (`jfje`), whole points only when the points formula (parameter 22) says "2".
 -- Batch-card payments and refund recharges earn none; neither does a type without a rule amount.
-CREATE VIEW v_chzh_jf AS
-  SELECT c.id AS id, c.bh AS bh,
-         CASE WHEN (SELECT paramvalue FROM s_system_param WHERE sn = 22) = '2'
-              THEN CAST(round(CAST(c.je AS REAL) / t.jfje, 6) AS INTEGER)
-              ELSE round(CAST(c.je AS REAL) / t.jfje, 2) END AS jf
-  FROM t_chzh c
-  JOIN s_card k ON k.bh = c.bh
-  JOIN s_card_type t ON t.mch = k.type
-  WHERE t.jfje > 0 AND c.plflag = 0 AND ifnull(c.fkfsh, '') <> '退货充值'
-    AND (SELECT paramvalue FROM s_system_param WHERE sn = 7) = '1';
+-- They are computed once, when the recharge is written, and kept on its row (`t_chzh.jf`): a later
+-- change of the parameters or the card type never changes what a recharge earned.
+CREATE VIEW v_chzh_jf AS SELECT id, bh, jf FROM t_chzh WHERE jf <> 0;
 
 -- Recharges and gifts only for a card in use: state "启用" and not on leave.
 CREATE TRIGGER tr_t_chzh_card BEFORE INSERT ON t_chzh
@@ -99,12 +96,21 @@ END;
 -- balance (plflag 2) credits nothing, the card already holds that balance.
 CREATE TRIGGER tr_t_chzh_apply AFTER INSERT ON t_chzh
 BEGIN
+  UPDATE t_chzh SET jf = (
+    SELECT CASE WHEN (SELECT paramvalue FROM s_system_param WHERE sn = 22) = '2'
+                THEN CAST(round(CAST(new.je AS REAL) / t.jfje, 6) AS INTEGER)
+                ELSE round(CAST(new.je AS REAL) / t.jfje, 2) END
+    FROM s_card k JOIN s_card_type t ON t.mch = k.type
+    WHERE k.bh = new.bh AND t.jfje > 0)
+  WHERE id = new.id AND new.plflag = 0 AND ifnull(new.fkfsh, '') <> '退货充值'
+    AND (SELECT paramvalue FROM s_system_param WHERE sn = 7) = '1'
+    AND EXISTS (SELECT 1 FROM s_card k JOIN s_card_type t ON t.mch = k.type WHERE k.bh = new.bh AND t.jfje > 0);
   UPDATE s_card SET ye = round(ye + new.zhdje, 2), used = 1 WHERE bh = new.bh AND new.plflag = 0;
   UPDATE s_card SET used = 1 WHERE bh = new.bh AND used = 0;
   UPDATE s_card
-     SET jf = round(jf + (SELECT jf FROM v_chzh_jf WHERE id = new.id), 2),
-         ljjf = round(ljjf + (SELECT jf FROM v_chzh_jf WHERE id = new.id), 2)
-   WHERE bh = new.bh AND EXISTS (SELECT 1 FROM v_chzh_jf WHERE id = new.id);
+     SET jf = round(jf + (SELECT jf FROM t_chzh WHERE id = new.id), 2),
+         ljjf = round(ljjf + (SELECT jf FROM t_chzh WHERE id = new.id), 2)
+   WHERE bh = new.bh AND (SELECT jf FROM t_chzh WHERE id = new.id) <> 0;
 END;
 
 CREATE TRIGGER tr_t_jjf_card BEFORE INSERT ON t_jjf
@@ -123,16 +129,17 @@ CREATE TRIGGER tr_t_dzqb_card BEFORE INSERT ON t_dzqb
 BEGIN
   SELECT RAISE(ABORT, '该卡没有启用')
   WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh AND state = '启用' AND qjflag = 0);
-  SELECT RAISE(ABORT, '没有添加商品，不能保存') WHERE NOT EXISTS (SELECT 1 FROM t_dzqb_sp_tmp WHERE bh = new.bh);
+  SELECT RAISE(ABORT, '没有添加商品，不能保存')
+  WHERE NOT EXISTS (SELECT 1 FROM t_dzqb_sp_tmp WHERE bh = new.bh AND czy = ifnull(new.czy, ''));
 END;
 
--- A gift raises the wallet and binds the card's pending goods to it.
+-- A gift raises the wallet and binds the goods its operator chose for the card to it.
 CREATE TRIGGER tr_t_dzqb_apply AFTER INSERT ON t_dzqb
 BEGIN
   UPDATE s_card SET dzye = round(dzye + new.je, 2), used = 1 WHERE bh = new.bh;
   INSERT INTO t_dzqb_sp (dzqbid, bh, spbh, mch, gsbh)
-    SELECT new.id, bh, spbh, mch, gsbh FROM t_dzqb_sp_tmp WHERE bh = new.bh ORDER BY spbh;
-  DELETE FROM t_dzqb_sp_tmp WHERE bh = new.bh;
+    SELECT new.id, bh, spbh, mch, gsbh FROM t_dzqb_sp_tmp WHERE bh = new.bh AND czy = ifnull(new.czy, '') ORDER BY spbh;
+  DELETE FROM t_dzqb_sp_tmp WHERE bh = new.bh AND czy = ifnull(new.czy, '');
 END;
 
 CREATE TRIGGER tr_t_dzqb_sp_used AFTER INSERT ON t_dzqb_sp

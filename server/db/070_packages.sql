@@ -27,7 +27,9 @@ CREATE INDEX ix_t_spxc_mx_bh ON t_spxc_mx (bh);
 
 -- The limited-count balance of a card for one goods. endrq NULL: no end date. tmpsl: uses
 -- reserved by pending checkout lines (the only column clients write). rq: the purchase that
--- last set the balance.
+-- last set the balance. The balance follows from rows since it last started anew: qsid is the
+-- purchase line (t_spxc_mx rowid) that started it, qsxs the last sale line (t_sale_mx rowid)
+-- posted before that; docs/ledger.md.
 CREATE TABLE t_spxc (
   bh    varchar(30) NOT NULL,
   spbh  varchar(20) NOT NULL,
@@ -35,6 +37,8 @@ CREATE TABLE t_spxc (
   tmpsl int         NOT NULL DEFAULT 0,
   endrq date        NULL,
   rq    varchar(20) NULL,
+  qsid  int         NOT NULL DEFAULT 0,
+  qsxs  int         NOT NULL DEFAULT 0,
   PRIMARY KEY (bh, spbh),
   CHECK (sl >= 0)
 );
@@ -75,32 +79,36 @@ BEGIN
   SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金');
   SELECT RAISE(ABORT, '卡现金不足！，请选择其他付款方式')
    WHERE new.fkfsh = '卡现金' AND round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
+  -- Without "计次卡次数累计" (parameter 20) a new purchase would replace the uses still paid for:
+  -- refused while the card's balance for the goods is usable.
+  SELECT RAISE(ABORT, '该项目还有未用完的次数，用完或到期后才能再次购置')
+   WHERE ifnull((SELECT paramvalue FROM s_system_param WHERE sn = 20), '0') <> '1'
+     AND EXISTS (SELECT 1 FROM t_spxc WHERE bh = new.bh AND spbh = new.spbh AND vm_xc_usable(sl, endrq) = 1);
 END;
 
 -- A purchase line pays from the stored value ("卡现金") and becomes the card's balance for the
--- goods. The uses are added to the balance when the line belongs to the purchase that last set
--- it (same purchase time), or when "计次卡次数累计" (parameter 20) is on and the balance is still
--- usable; the later end date then holds, no end date counting as the latest. Otherwise the
--- line starts the balance anew: its uses and its end date.
+-- goods. While the balance is usable the uses are added (the purchase check above lets that happen
+-- only with "计次卡次数累计", parameter 20, on); the later end date then holds, no end date counting
+-- as the latest. Otherwise (none yet, used up or run out) the line starts the balance anew: its
+-- uses and its end date. The outcome never depends on when the lines were written.
 CREATE TRIGGER tr_t_spxc_mx_post AFTER INSERT ON t_spxc_mx
 BEGIN
   UPDATE s_card SET ye = round(ye - new.je, 2) WHERE bh = new.bh AND new.fkfsh = '卡现金';
   UPDATE s_card SET used = 1 WHERE bh = new.bh AND used = 0;
   UPDATE s_goods SET used = 1 WHERE bh = new.spbh AND used = 0;
-  INSERT INTO t_spxc (bh, spbh, sl, tmpsl, endrq, rq)
+  INSERT INTO t_spxc (bh, spbh, sl, tmpsl, endrq, rq, qsid, qsxs)
   VALUES (new.bh, new.spbh, new.sl, 0,
           CASE WHEN ifnull(new.endrq, '') = '' OR new.endrq LIKE '1900-01-01%' THEN NULL ELSE substr(new.endrq, 1, 10) END,
-          new.rq)
+          new.rq, new.rowid, (SELECT ifnull(max(rowid), 0) FROM t_sale_mx))
   ON CONFLICT (bh, spbh) DO UPDATE SET
-    sl = CASE WHEN t_spxc.rq = excluded.rq
-               OR ((SELECT paramvalue FROM s_system_param WHERE sn = 20) = '1' AND vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1)
-              THEN t_spxc.sl + excluded.sl ELSE excluded.sl END,
-    endrq = CASE WHEN t_spxc.rq = excluded.rq
-                  OR ((SELECT paramvalue FROM s_system_param WHERE sn = 20) = '1' AND vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1)
+    sl = CASE WHEN vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1 THEN t_spxc.sl + excluded.sl ELSE excluded.sl END,
+    endrq = CASE WHEN vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1
                  THEN CASE WHEN t_spxc.endrq IS NULL OR t_spxc.endrq LIKE '1900-01-01%' OR excluded.endrq IS NULL THEN NULL
                            WHEN excluded.endrq > t_spxc.endrq THEN excluded.endrq ELSE t_spxc.endrq END
                  ELSE excluded.endrq END,
-    rq = excluded.rq;
+    rq = excluded.rq,
+    qsid = CASE WHEN vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1 THEN t_spxc.qsid ELSE excluded.qsid END,
+    qsxs = CASE WHEN vm_xc_usable(t_spxc.sl, t_spxc.endrq) = 1 THEN t_spxc.qsxs ELSE excluded.qsxs END;
 END;
 
 -- A limited-time entitlement is refused like a purchase line, and also when the card already
@@ -130,11 +138,16 @@ END;
 -- the swipe window's starting values; ky tells whether the package is usable now.
 CREATE VIEW V_sk_spxc AS
   SELECT x.bh AS bh, x.spbh AS spbh, g.mch AS mch, x.sl AS sl, x.tmpsl AS tmpsl, x.endrq AS endrq,
-         getdate() AS dqrq, g.dw AS dw, g.dj AS dj, 0 AS flag, 1 AS xsl, vm_xc_usable(x.sl, x.endrq) AS ky
+         (SELECT getdate() UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj,
+         (SELECT 0 UNION ALL SELECT zs FROM t_zdlx) AS flag, (SELECT 1 UNION ALL SELECT zs FROM t_zdlx) AS xsl,
+         (SELECT vm_xc_usable(x.sl, x.endrq) UNION ALL SELECT zs FROM t_zdlx) AS ky
   FROM t_spxc x LEFT JOIN s_goods g ON g.bh = x.spbh;
 
 -- A card's limited-time items: ysl the days left, ky whether usable now.
 CREATE VIEW V_sk_spxs AS
-  SELECT s.bh AS bh, s.id AS id, s.spbh AS spbh, s.mch AS mch, s.endrq AS endrq, vm_xs_ysl(s.endrq) AS ysl,
-         getdate() AS dqrq, g.dw AS dw, g.dj AS dj, s.je AS je, 0 AS flag, vm_xs_usable(s.endrq) AS ky
+  SELECT s.bh AS bh, s.id AS id, s.spbh AS spbh, s.mch AS mch, s.endrq AS endrq,
+         (SELECT vm_xs_ysl(s.endrq) UNION ALL SELECT fd FROM t_zdlx) AS ysl,
+         (SELECT getdate() UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj, s.je AS je,
+         (SELECT 0 UNION ALL SELECT zs FROM t_zdlx) AS flag,
+         (SELECT vm_xs_usable(s.endrq) UNION ALL SELECT zs FROM t_zdlx) AS ky
   FROM t_spxs s LEFT JOIN s_goods g ON g.bh = s.spbh;

@@ -97,6 +97,21 @@ void fnDaysLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, days->toDouble());
 }
 
+// 1 when a value may stand in a money column: NULL (the column's NOT NULL speaks for itself) or a
+// number of whole cents within the stored bound; 0 for a text, a fraction of a cent or a value
+// beyond the bound. The guards of db/095_ledger.sql refuse a row holding anything else.
+void fnCents(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    std::optional<common::Money> m;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_int(ctx, 1);
+    case SQLITE_INTEGER: m = common::Money::fromInteger(sqlite3_value_int64(argv[0])); break;
+    case SQLITE_FLOAT: m = common::Money::fromDouble(sqlite3_value_double(argv[0])); break;
+    default: break;
+    }
+    sqlite3_result_int(ctx, m && m->isWholeCents() && m->abs() <= common::kMaxStoredAmount ? 1 : 0);
+}
+
 struct Function {
     const char* name;
     int args;
@@ -115,6 +130,7 @@ constexpr Function kFunctions[] = {
     {"vm_xc_usable", 2, false, fnCountUsable},
     {"vm_xs_usable", 1, false, fnTimeUsable},
     {"vm_xs_ysl", 1, false, fnDaysLeft},
+    {"vm_cents", 1, true, fnCents},
 };
 
 // The catalogue: an object's id is its row in the schema table, the same in both views.

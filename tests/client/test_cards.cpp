@@ -26,7 +26,7 @@
 #include "common/dialogs.h"
 #include "common/password.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -78,7 +78,7 @@ void pressOk(QDialog* dialog)
 class TestCards : public QObject {
     Q_OBJECT
 
-    QString cardFile() const { return m_settings.filePath(QStringLiteral("card.ini")); }
+    QString cardFile() const { return QDir(m_client.settingsPath()).filePath(QStringLiteral("card.ini")); }
     QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
     bool sql(const QString& text) { return m_conn->execute(QStringLiteral("my@sql@% ") + text); }
     // A card in the table; `extra` sets further columns ("ye=5, mm='...'").
@@ -124,26 +124,27 @@ class TestCards : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         QVERIFY(
             sql("insert into s_hy_ren (bh, mch, zjm, sjtel) values ('M1', '张三', 'M1ZS', '13800000001'),"
                 " ('M2', '李四', 'M2LS', '13800000002')"));
         QVERIFY(sql("insert into s_card_type (mch, zhl) values ('金卡', 0.9), ('银卡', 0.95)"));
+        QVERIFY(sql("insert into s_goods (bh, mch, dj) values ('G1', '洗发', 30)"));
         QVERIFY(sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k1', '收银员', '001', 0, '')"));
         QVERIFY(sql("insert into s_czy_qx (bh, mch) values ('k1', '修改'), ('k1', '会员卡充值')"));
     }
 
+    // Whatever a test did, every balance still follows from its rows.
+    void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
+
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        QVERIFY(sql("delete from s_card; delete from t_card_jl"));
+        QVERIFY(sql(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
         icManagement(false);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
@@ -477,7 +478,7 @@ private slots:
 
     void batchCardPaymentFromTheEditor()
     {
-        card(QStringLiteral("PL1"), QStringLiteral("启用"), 0, QString(), QStringLiteral("plflag=1, ye=100"));
+        card(QStringLiteral("PL1"), QStringLiteral("启用"), 0, QString(), QStringLiteral("plflag=1, ye=100, qcye=100"));
         TForm_card_gl reg;
         QVERIFY(common::Guarded([&] { reg.load(); }));
         common::DialogRecorder rec;
@@ -507,32 +508,46 @@ private slots:
     {
         QTest::addColumn<QString>("listed");  // balance when the list was read
         QTest::addColumn<QString>("stored");  // balance when deleting
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("0.00") << "0.00"
-                              << "0.00" << true;
-        QTest::newRow("0.01") << "0.01"
-                              << "0.01" << false;
-        QTest::newRow("recharged meanwhile") << "0.00"
-                                             << "5.00" << false;
+        QTest::addColumn<QString>("meanwhile");  // another counter's row for the card after the list was read
+        QTest::addColumn<QString>("message");    // empty: deleted
+        QTest::newRow("0.00") << "0.00" << "0.00" << "" << "";
+        QTest::newRow("0.01") << "0.01" << "0.01" << "" << "卡有余额不能删除!";
+        QTest::newRow("recharged meanwhile") << "0.00" << "5.00" << "" << "卡有余额不能删除!";
+        QTest::newRow("wallet money") << "0.00" << "0.00"
+                                      << "insert into t_dzqb_sp_tmp (bh,spbh,mch,czy) values ('B1','G1','洗发','x1');"
+                                         "insert into t_dzqb (bh,je,czy) values ('B1',80,'x1')"
+                                      << "卡有电子钱包余额不能删除!";
+        QTest::newRow("points") << "0.00" << "0.00" << "insert into t_jjf (bh,jf) values ('B1',300)"
+                                << "卡有积分不能删除!";
+        QTest::newRow("paid package uses") << "0.00" << "0.00"
+                                           << "insert into t_spxc_mx (id,bh,spbh,mch,dj,sl,je,fkfsh) values "
+                                              "(1,'B1','G1','洗发',0,10,0,'现金')"
+                                           << "卡有未用完的计次项目不能删除!";
     }
     void deleteByBalance()
     {
         QFETCH(QString, listed);
         QFETCH(QString, stored);
-        QFETCH(bool, deleted);
-        card(QStringLiteral("B1"), QStringLiteral("启用"), 0, QString(), QStringLiteral("ye=") + listed);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        const QString recharge =
+            QStringLiteral("insert into t_chzh (bh,je,fkfsh,zhdje,bl,rq) values ('B1',%1,'现金',%1,1,getdate())");
+        card(QStringLiteral("B1"), QStringLiteral("启用"));
+        if (listed != QLatin1String("0.00")) QVERIFY(sql(recharge.arg(listed)));
         TForm_card_gl reg;
         QVERIFY(common::Guarded([&] { reg.load(); }));
-        QVERIFY(sql(QStringLiteral("update s_card set ye=%1 where bh='B1'").arg(stored)));
+        if (stored != listed)
+            QVERIFY(sql(recharge.arg((*common::Money::parse(stored) - *common::Money::parse(listed)).toPlainString())));
+        if (!meanwhile.isEmpty()) QVERIFY2(sql(meanwhile), qPrintable(m_conn->lastError()));
         common::DialogRecorder rec;
+        const bool deleted = message.isEmpty();
         QCOMPARE(common::Guarded([&] { reg.deleteCard(); }), deleted);
         QCOMPARE(value("select count(*) from s_card where bh='B1'"),
                  deleted ? QStringLiteral("0") : QStringLiteral("1"));
         QCOMPARE(reg.cards().recordCount(), deleted ? 0 : 1);
-        if (deleted)
-            QCOMPARE(rec.lastText(), QStringLiteral("确定删除会员卡号:B1吗?"));
-        else
-            QCOMPARE(rec.lastText(), QStringLiteral("卡有余额不能删除!"));
+        QCOMPARE(rec.lastText(), deleted ? QStringLiteral("确定删除会员卡号:B1吗?") : message);
+        // Nothing the register can send deletes a card holding value: the database refuses it too.
+        if (!deleted) QVERIFY(!sql(QStringLiteral("delete from s_card where bh='B1'")));
     }
 
     // --- The password check
@@ -628,10 +643,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestCards)

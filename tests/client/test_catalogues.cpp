@@ -12,7 +12,7 @@
 #include "client/masterdata/grideditpage.h"
 #include <QPushButton>
 #include "common/dialogs.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using common::DialogRecorder;
@@ -23,9 +23,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
     }
 
     void init()
@@ -60,8 +59,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("discount 1.5") << "金卡" << "1.5" << "打折率不能大于1";
         QTest::newRow("discount 0") << "金卡" << "0" << "打折率不能小于或等于零";
-        QTest::newRow("empty discount") << "金卡" << "" << "打 折 率不能为空";
-        QTest::newRow("empty name") << "" << "1" << "名    称不能为空";
+        QTest::newRow("empty discount") << "金卡" << "" << "打 折 率：不能为空";
+        QTest::newRow("empty name") << "" << "1" << "名    称：不能为空";
         QTest::newRow("taken name") << "银卡" << "1" << "名称不能重复！";
         QTest::newRow("saved") << "金卡" << "0.85" << "";
     }
@@ -162,6 +161,16 @@ private slots:
         TForm_dep edit;
         edit.open(&page->rows(), {2, QStringLiteral("D9")});
         QCOMPARE(edit.form()->findChild<QComboBox*>(QStringLiteral("gsbh_edit"))->currentText(), QStringLiteral("002-二店"));
+        // Moved to another branch, the department marks that branch as in use too.
+        QVERIFY(m_conn->execute(QStringLiteral("my@sql@% insert into s_gs (bh, mch) values ('003', '三店')")));
+        TForm_dep move;
+        move.open(&page->rows(), {2, QStringLiteral("D9")});
+        auto* moved = move.form()->findChild<QComboBox*>(QStringLiteral("gsbh_edit"));
+        QVERIFY(moved->findText(QStringLiteral("003-三店")) >= 0);
+        moved->setCurrentIndex(moved->findText(QStringLiteral("003-三店")));
+        QVERIFY(common::Guarded([&] { move.save(); }));
+        QCOMPARE(value(QStringLiteral("select gsbh || '/' || (select used from s_gs where bh='003') from s_dep where bh='D9'")),
+                 QStringLiteral("003/1"));
     }
 
     void suppliersEditedInTheGrid()
@@ -234,9 +243,8 @@ private:
     int count(const QString& table) { return value(QStringLiteral("select count(*) from ") + table).toInt(); }
     QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
 
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestCatalogues)

@@ -33,7 +33,7 @@
 #include "common/dialogs.h"
 #include "common/password.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using common::Money;
@@ -60,13 +60,10 @@ class TestCheckout : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
         sql("insert into s_card_type (mch, zhl) values ('金卡', 0.8)");
@@ -389,7 +386,7 @@ private slots:
 
     void icCardReadWithF7()
     {
-        const QString file = m_settings.filePath(QStringLiteral("card.ini"));
+        const QString file = QDir(m_client.settingsPath()).filePath(QStringLiteral("card.ini"));
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), file);
         SimulatedIcCard::insertBlankCard(file, QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
@@ -750,7 +747,7 @@ private slots:
     {
         common::DialogRecorder rec;
         QVERIFY(HasWindow(QStringLiteral("消费结帐")));  // registered by the module
-        auto connection = m_server.connect();
+        auto connection = m_client.server().connect();
         Tfrom_DM dm(connection.get());
         QString opened;
         QTimer watch;
@@ -768,7 +765,7 @@ private slots:
             QTest::keyClick(&main, Qt::Key_PageDown);
         }
         QCOMPARE(opened, QString::fromUtf8(TForm_xfjzh::kCaption));
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
     }
 
 private:
@@ -794,10 +791,9 @@ private:
             .toPlainString();
     }
 
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
+    std::unique_ptr<Tfrom_DM> m_dm;  // the windows' connection when a test changes it
 };
 
 QTEST_MAIN(TestCheckout)

@@ -18,7 +18,7 @@
 #include "client/core/sysinfo.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using common::DialogRecorder;
@@ -78,9 +78,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
         QVERIFY(m_conn->execute(QStringLiteral(
             "my@sql@% create table t_bind (bh varchar(10) not null primary key, mch varchar(8) not null, xsy varchar(10), "
@@ -101,7 +100,10 @@ private slots:
         const QStringList top{"bh", "mch", "xsy", "lbbh", "je", "sl", "rq", "ksrq", "flag", "js10", "ye"};
         QCOMPARE(names(BindProfile::Plain), top);
         QCOMPARE(names(BindProfile::Nested), top + QStringList{"bz"});
-        QCOMPARE(LabelCaption(QStringLiteral("BH"), &f.form), QStringLiteral("编    号"));
+        // Messages name a field by its label as written; the number message drops the colon.
+        QCOMPARE(LabelCaption(QStringLiteral("BH"), &f.form), QStringLiteral("编    号："));
+        QCOMPARE(LabelName(QStringLiteral("BH"), &f.form), QStringLiteral("编    号"));
+        QCOMPARE(LabelName(QStringLiteral("mch"), &f.form), QStringLiteral("名称"));
         QCOMPARE(LabelCaption(QStringLiteral("bz"), &f.form), QString());  // inside a panel
     }
 
@@ -112,9 +114,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const int plain = int(BindProfile::Plain), nested = int(BindProfile::Nested);
-        QTest::newRow("empty code") << plain << "bh" << "" << "编    号不能为空";
-        QTest::newRow("blank code") << nested << "bh" << "   " << "编    号不能为空";
-        QTest::newRow("name too long in GBK bytes") << plain << "mch" << "五个汉字长" << "名称输入字符不能大于8";
+        QTest::newRow("empty code") << plain << "bh" << "" << "编    号：不能为空";
+        QTest::newRow("blank code") << nested << "bh" << "   " << "编    号：不能为空";
+        QTest::newRow("name too long in GBK bytes") << plain << "mch" << "五个汉字长" << "名称:输入字符不能大于8";
         QTest::newRow("name of 8 bytes passes") << plain << "mch" << "四个汉字" << "";
         QTest::newRow("money is measured as text") << plain << "je" << "12345.678" << "金额输入字符不能大于8";
         QTest::newRow("integer is exempt") << plain << "sl" << "1234567890123" << "";
@@ -152,15 +154,17 @@ private slots:
         f.flag->setChecked(true);
         f.js10->setPlainText(QStringLiteral("备注"));
         f.ye->setText(QStringLiteral("99"));
-        // Plain: the combo keeps its whole text, an unchecked picker still writes its date, memos all.
-        QCOMPARE(InsertFormStatement(QStringLiteral("t_bind"), &f.form, BindProfile::Plain),
+        // Plain: the combo keeps its whole text, an unchecked picker still writes its date, memos
+        // all; numbers canonical and unquoted.
+        const QList<CatalogueColumn> cols = bindColumns();
+        QCOMPARE(*InsertFormStatement(QStringLiteral("t_bind"), &f.form, BindProfile::Plain, cols),
                  QStringLiteral("insert into t_bind (BH,MCH,XSY,LBBH,JE,SL,RQ,KSRQ,FLAG,JS10) values "
-                                "('01','O''Neil','007','01-总公司','12.5','3','','2026-01-02',1,'备注')"));
+                                "('01','O''Neil','007','01-总公司',12.5,3,'','2026-01-02',1,'备注')"));
         // Nested: code only, no unchecked date, no remarks memo; the panel's field too.
         f.bz->setText(QStringLiteral("内"));
-        QCOMPARE(InsertFormStatement(QStringLiteral("t_bind"), &f.form, BindProfile::Nested),
+        QCOMPARE(*InsertFormStatement(QStringLiteral("t_bind"), &f.form, BindProfile::Nested, cols),
                  QStringLiteral("insert into t_bind (BH,MCH,XSY,LBBH,JE,SL,RQ,FLAG,BZ) values "
-                                "('01','O''Neil','007','01','12.5','3','',1,'内')"));
+                                "('01','O''Neil','007','01',12.5,3,'',1,'内')"));
         DialogRecorder rec;
         QVERIFY(common::Guarded([&] { InsertFromForm(QStringLiteral("t_bind"), &f.form, BindProfile::Nested); }));
         QCOMPARE(value(QStringLiteral("select mch || '/' || lbbh || '/' || ifnull(ksrq, 'null') from t_bind")), QStringLiteral("O'Neil/01/null"));
@@ -177,15 +181,14 @@ private slots:
         f.rq->setText(QStringLiteral("2026-03-04"));
         f.ksrq->setChecked(false);
         f.bz->setText(QStringLiteral("b"));
-        QList<CatalogueColumn> cols{{"bh", 167}, {"mch", 167}, {"xsy", 167}, {"lbbh", 167}, {"je", 106}, {"sl", 56},
-                                    {"rq", 61},  {"ksrq", 61}, {"flag", 104}, {"js10", 167}, {"bz", 167}};
+        const QList<CatalogueColumn> cols = bindColumns();
         // Plain: integer and decimal canonical and unquoted; dates quoted; check boxes not written.
         QCOMPARE(*UpdateFormStatement(QStringLiteral("t_bind"), &f.form, QStringLiteral("bh='01'"), BindProfile::Plain, cols),
                  QStringLiteral("update t_bind set bh='01',mch='甲',xsy='',lbbh='02-分店',je=12.5,sl=7,rq='2026-03-04',"
                                 "ksrq='%1',js10='' where bh='01'").arg(f.ksrq->date().toString(QStringLiteral("yyyy-MM-dd"))));
-        // Nested: only integers unquoted; the unchecked picker sets null; the check box is written.
+        // Nested: numbers canonical too; the unchecked picker sets null; the check box is written.
         QCOMPARE(*UpdateFormStatement(QStringLiteral("t_bind"), &f.form, QStringLiteral("bh='01'"), BindProfile::Nested, cols),
-                 QStringLiteral("update t_bind set bh='01',mch='甲',xsy='',lbbh='02',je='12.50',sl=7,rq='2026-03-04',ksrq=null,"
+                 QStringLiteral("update t_bind set bh='01',mch='甲',xsy='',lbbh='02',je=12.5,sl=7,rq='2026-03-04',ksrq=null,"
                                 "flag=0,js10='',bz='b' where bh='01'"));
         // A typed expression never reaches the statement.
         f.sl->setText(QStringLiteral("2-1"));
@@ -201,6 +204,69 @@ private slots:
         f.rq->clear();
         QVERIFY(common::Guarded([&] { UpdateFromForm(QStringLiteral("t_bind"), &f.form, QStringLiteral("bh='01'"), BindProfile::Nested); }));
         QCOMPARE(value(QStringLiteral("select mch || sl || '/' || rq || '/' || ifnull(ksrq, 'null') from t_bind")), QStringLiteral("甲6//null"));
+    }
+
+    // A number field either stores the value it shows or is refused by name; never stored as
+    // text, never an expression. Through the insert and the update of every profile.
+    void numberFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::newRow("decimal as typed") << "je" << "12.50" << "12.5";
+        QTest::newRow("blanks around") << "je" << " 3 " << "3";
+        QTest::newRow("a negative where the column takes it") << "je" << "-5" << "-5";
+        QTest::newRow("empty is null") << "je" << "" << "null";
+        QTest::newRow("an expression") << "je" << "1-2" << "";
+        QTest::newRow("a lone minus") << "je" << "-" << "";
+        QTest::newRow("a lone point") << "je" << "." << "";
+        QTest::newRow("two points") << "je" << "1.2.3" << "";
+        QTest::newRow("integer") << "sl" << "007" << "7";
+        QTest::newRow("integer with a fraction") << "sl" << "2.5" << "";
+        QTest::newRow("integer expression") << "sl" << "2-1" << "";
+    }
+    void numberFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const QString caption = field == QLatin1String("je") ? QStringLiteral("金额") : QString();
+        const QString read = QStringLiteral("select ifnull(cast(%1 as text), 'null') || '/' || typeof(%1) from t_bind").arg(field);
+        for (const BindProfile profile : {BindProfile::Plain, BindProfile::Nested, BindProfile::Coded}) {
+            QVERIFY(m_conn->execute(QStringLiteral("my@sql@% delete from t_bind")));
+            TestForm f;
+            f.bh->setText(QStringLiteral("01"));
+            f.mch->setText(QStringLiteral("甲"));
+            f.form.findChild<QLineEdit*>(field + QStringLiteral("_Edit"))->setText(typed);
+            DialogRecorder rec;
+            const bool inserted = common::Guarded([&] { InsertFromForm(QStringLiteral("t_bind"), &f.form, profile); });
+            QCOMPARE(inserted, !stored.isEmpty());
+            if (stored.isEmpty()) {
+                QCOMPARE(rec.texts(), QStringList{caption + QStringLiteral("必须输入数字")});
+                QCOMPARE(value(QStringLiteral("select count(*) from t_bind")), QStringLiteral("0"));
+                // The update refuses it too and leaves the row as it was.
+                QVERIFY(m_conn->execute(QStringLiteral("my@sql@% insert into t_bind (bh, mch, je, sl) values ('01', '甲', 1, 1)")));
+                rec.clear();
+                QVERIFY(!common::Guarded(
+                    [&] { UpdateFromForm(QStringLiteral("t_bind"), &f.form, QStringLiteral("bh='01'"), profile); }));
+                QCOMPARE(rec.texts(), QStringList{caption + QStringLiteral("必须输入数字")});
+                QCOMPARE(value(QStringLiteral("select je || '/' || sl from t_bind")), QStringLiteral("1/1"));
+                continue;
+            }
+            QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+            const QString kind = stored == QLatin1String("null") ? QStringLiteral("null")
+                                 : field == QLatin1String("sl") ? QStringLiteral("integer")
+                                                                 : QString();
+            const QString got = value(read);
+            QCOMPARE(got.section(QLatin1Char('/'), 0, 0), stored);
+            QVERIFY2(got.section(QLatin1Char('/'), 1) != QLatin1String("text"), qPrintable(got));  // a number, not a text
+            if (!kind.isEmpty()) QCOMPARE(got.section(QLatin1Char('/'), 1), kind);
+            // The same value through the update.
+            QVERIFY(m_conn->execute(QStringLiteral("my@sql@% update t_bind set je=99, sl=99")));
+            QVERIFY(common::Guarded(
+                [&] { UpdateFromForm(QStringLiteral("t_bind"), &f.form, QStringLiteral("bh='01'"), profile); }));
+            QCOMPARE(value(read).section(QLatin1Char('/'), 0, 0), stored);
+        }
     }
 
     void fillPostAndClear()
@@ -285,9 +351,15 @@ private slots:
 private:
     QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
 
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    // t_bind's catalogue as the server describes it.
+    static QList<CatalogueColumn> bindColumns()
+    {
+        return {{"bh", 167}, {"mch", 167}, {"xsy", 167}, {"lbbh", 167}, {"je", 106}, {"sl", 56},
+                {"rq", 61},  {"ksrq", 61}, {"flag", 104}, {"js10", 167}, {"bz", 167}};
+    }
+
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestFormBinding)

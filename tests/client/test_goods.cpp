@@ -23,7 +23,7 @@
 #include "client/masterdata/tform_dhsp.h"
 #include "client/masterdata/tform_goods.h"
 #include "common/dialogs.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using common::DialogRecorder;
@@ -120,9 +120,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_dir.isValid());
         qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toLocal8Bit());
     }
@@ -513,7 +512,7 @@ private slots:
                                              << "积分必须输入数字";
         QTest::newRow("empty points") << "L2"
                                       << ""
-                                      << "积分不能为空";
+                                      << "积分：不能为空";  // the label as written
     }
     void giftEditor()
     {
@@ -753,9 +752,8 @@ private:
         return v.isInteger() ? QString::number(v.toInteger()) : v.isNull() ? QString() : v.toString();
     }
 
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
     QTemporaryDir m_dir;
 };
 

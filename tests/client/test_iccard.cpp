@@ -10,14 +10,14 @@
 #include "client/core/localsettings.h"
 #include "common/dialogs.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
 class TestIcCard : public QObject {
     Q_OBJECT
 
-    QString cardFile() const { return m_settings.filePath(QStringLiteral("card.ini")); }
+    QString cardFile() const { return QDir(m_client.settingsPath()).filePath(QStringLiteral("card.ini")); }
 
     // Runs a routine; the message it showed, or "" when it succeeded.
     template <typename F>
@@ -32,12 +32,9 @@ class TestIcCard : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         // IC card management on with the card password "A1B2C3", stored scrambled.
         QVERIFY(m_conn->execute(QStringLiteral("my@sql@% delete from s_system_param where sn=1;"
@@ -179,10 +176,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestIcCard)

@@ -9,7 +9,7 @@
 #include "client/core/lookupwindow.h"
 #include "client/core/sysinfo.h"
 #include "common/dialogs.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -30,9 +30,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
         QVERIFY(m_conn->execute(QStringLiteral(
@@ -64,8 +63,9 @@ private slots:
         QTest::newRow("cards by document number") << int(kLookupCards) << "C1,C3" << "110" << "C1";
         QTest::newRow("all cards") << int(kLookupAllCards) << "C1,C2,C3" << "LS" << "C2,C3";
         QTest::newRow("suppliers") << int(kLookupSuppliers) << "S1,S2" << "乙" << "S2";
-        QTest::newRow("stock goods: name match ignores the flag") << int(kLookupStockGoods) << "G1" << "可" << "G1,G3";
-        QTest::newRow("staff: name match ignores the flag") << int(kLookupStaff) << "y1" << "收" << "o1";
+        QTest::newRow("stock goods: a name match keeps to stock goods") << int(kLookupStockGoods) << "G1" << "可" << "G1";
+        QTest::newRow("staff: a name match keeps to salespeople") << int(kLookupStaff) << "y1" << "店" << "y1";
+        QTest::newRow("staff: operators are never found") << int(kLookupStaff) << "y1" << "收" << "";
         QTest::newRow("documents: today's, newest first") << int(kLookupDocuments) << "D2,D1" << "D0" << "D0";
     }
     void modes()
@@ -167,9 +167,8 @@ private slots:
     }
 
 private:
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestLookup)

@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(g_opened, (QStringList{QStringLiteral("商品提成表"), QStringLiteral("仓库盘点汇总表")}));
     }
 
-    void windowNotBuiltYetOpensNothing()
+    void windowNotRegisteredSaysSo()
     {
         DialogRecorder dialogs;
         auto window = openWindow(QStringLiteral("admin"));
@@ -346,8 +346,13 @@ private slots:
         QVERIFY(window->entryAction(QStringLiteral("销售毛利表"))->isEnabled());
         window->entryAction(QStringLiteral("销售毛利表"))->trigger();
         QVERIFY(g_opened.isEmpty());
-        QVERIFY(dialogs.requests().isEmpty());
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("该功能尚未提供")});
+        // Registering the window ends the message.
         registerStandIn(QStringLiteral("销售毛利表"));
+        dialogs.clear();
+        window->entryAction(QStringLiteral("销售毛利表"))->trigger();
+        QCOMPARE(g_opened, QStringList{QStringLiteral("销售毛利表")});
+        QVERIFY(dialogs.requests().isEmpty());
     }
 
     void uploadOnlyForAdmin_data()

@@ -24,7 +24,7 @@
 #include "client/members/tform_hyxx.h"
 #include "client/members/tfrm_photop.h"
 #include "common/dialogs.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -56,13 +56,10 @@ class TestMembers : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         // A custom member field and a follow-up item, as applied by the catalogue editors.
         sql("alter table s_hy_ren add column \"爱好\" varchar(50) null;"
             "insert into s_zdy_xm (mch, oldmch, editflag, cjflag, zoldmch) values ('爱好', '爱好', 0, 1, '爱好');"
@@ -106,8 +103,9 @@ private slots:
                                                            << "R4";
         QTest::newRow("solar: 28 February of a common year") << QDate(2026, 2, 28) << false << ""
                                                              << "R4";
-        QTest::newRow("lunar: day fifteen of any month, the eighth month") << QDate(2024, 9, 17) << true << "R6,R8"
-                                                                           << "R6,R7";
+        // The fifteenth of the third month (R8) is not the fifteenth of the eighth.
+        QTest::newRow("lunar: today's month and day, the eighth month") << QDate(2024, 9, 17) << true << "R6"
+                                                                        << "R6,R7";
     }
     void reminderPages()
     {
@@ -135,7 +133,7 @@ private slots:
         QVERIFY(common::Guarded([&] { window.reload(); }));
         QCOMPARE(codes(window.todayRows()).join(','), QString());
         window.setLunar(true);
-        QCOMPARE(codes(window.todayRows()).join(','), QStringLiteral("R6,R8"));
+        QCOMPARE(codes(window.todayRows()).join(','), QStringLiteral("R6"));  // 八月十五, not 三月十五
     }
 
     void staffReport()
@@ -241,7 +239,7 @@ private slots:
         QTest::newRow("empty name refused by the table") << "M3"
                                                          << ""
                                                          << ""
-                                                         << "姓    名不能为空" << false;
+                                                         << "姓    名：不能为空" << false;
     }
     void saveRules()
     {
@@ -595,10 +593,8 @@ private:
     }
     int count(const char* query) { return count(QString::fromUtf8(query)); }
 
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestMembers)

@@ -19,7 +19,7 @@
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/packagerules.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -44,18 +44,17 @@ class TestPackages : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         exec("insert into s_goods (bh, mch, dj) values ('G1', '游泳', 30), ('G2', '健身', 50), ('G3', '桑拿', 80)");
         exec("insert into s_czy (bh, mch, zjm, flag) values ('y1', '店员', 'y1DY', 0)");
     }
 
     void init() { Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")}; }
+    // Whatever a test did, every balance still follows from its rows.
+    void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
 
     // --- The usability rule
 
@@ -109,6 +108,8 @@ private slots:
             QCOMPARE(value("select ysl > 0 from V_sk_spxs where bh='U'"),
                      usable ? QStringLiteral("1") : QStringLiteral("0"));
         }
+        // The balance was written by hand to try the rule: it goes again.
+        exec("delete from t_spxc where bh='U'");
     }
 
     // --- Balances the database keeps
@@ -118,11 +119,13 @@ private slots:
         QTest::addColumn<QString>("accumulate");  // parameter 20
         QTest::addColumn<QString>("oldEnd");      // end date of the balance held ("-": none held)
         QTest::addColumn<QString>("newEnd");
-        QTest::addColumn<QString>("expected");  // sl|endrq
+        QTest::addColumn<QString>("expected");  // sl|endrq, or the refusal
         QTest::newRow("first purchase") << "0"
                                         << "-" << day(30) << QStringLiteral("4|%1").arg(day(30));
-        QTest::newRow("not accumulating: the new purchase replaces")
-            << "0" << day(60) << day(30) << QStringLiteral("4|%1").arg(day(30));
+        QTest::newRow("not accumulating: refused while the paid uses are usable")
+            << "0" << day(60) << day(30) << QStringLiteral("该项目还有未用完的次数，用完或到期后才能再次购置");
+        QTest::newRow("not accumulating: a run-out balance starts anew")
+            << "0" << day(-2) << day(30) << QStringLiteral("4|%1").arg(day(30));
         QTest::newRow("accumulating: uses added, later end date")
             << "1" << day(60) << day(30) << QStringLiteral("9|%1").arg(day(60));
         QTest::newRow("accumulating: no end date is the latest") << "1" << day(60) << ""
@@ -137,17 +140,27 @@ private slots:
         QFETCH(QString, newEnd);
         QFETCH(QString, expected);
         const QString card = card100();
-        exec(QStringLiteral("update s_system_param set paramvalue='%1' where sn=20").arg(accumulate));
+        const QString purchase = QStringLiteral(
+            "insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq, rq) values "
+            "(1, '%1', 'G1', '游泳', 30, %2, %3, '现金', %4, '2026-01-01 10:00')");
+        // The old balance: an earlier purchase (stamped in the same minute: timing does not matter).
         if (oldEnd != QLatin1String("-"))
-            exec(QStringLiteral(
-                     "insert into t_spxc (bh, spbh, sl, endrq, rq) values ('%1', 'G1', 5, '%2', '2020-01-01 10:00')")
-                     .arg(card, oldEnd));
-        exec(QStringLiteral("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq, rq) values "
-                            "(1, '%1', 'G1', '游泳', 30, 4, 120, '现金', %2, '2026-01-01 10:00')")
-                 .arg(card, newEnd.isEmpty() ? QStringLiteral("null") : QStringLiteral("'%1'").arg(newEnd)));
-        QCOMPARE(value(QStringLiteral("select sl || '|' || ifnull(endrq, '') from t_spxc where bh='%1' and spbh='G1'")
-                           .arg(card)),
-                 expected);
+            exec(purchase.arg(card).arg(5).arg(150).arg(QStringLiteral("'%1'").arg(oldEnd)));
+        exec(QStringLiteral("update s_system_param set paramvalue='%1' where sn=20").arg(accumulate));
+        const bool saved = m_conn->execute(CommandText(
+            purchase.arg(card).arg(4).arg(120).arg(newEnd.isEmpty() ? QStringLiteral("null")
+                                                                    : QStringLiteral("'%1'").arg(newEnd))));
+        const QString balance =
+            value(QStringLiteral("select sl || '|' || ifnull(endrq, '') from t_spxc where bh='%1' and spbh='G1'")
+                      .arg(card));
+        if (expected.contains(QLatin1Char('|'))) {
+            QVERIFY2(saved, qPrintable(m_conn->lastError()));
+            QCOMPARE(balance, expected);
+        } else {
+            QVERIFY(!saved);
+            QVERIFY2(m_conn->lastError().contains(expected), qPrintable(m_conn->lastError()));
+            QCOMPARE(balance, QStringLiteral("5|%1").arg(oldEnd));
+        }
         exec("update s_system_param set paramvalue='0' where sn=20");
     }
 
@@ -346,21 +359,25 @@ private slots:
         QTest::addColumn<QString>("countShown");
         QTest::addColumn<QString>("timeShown");
         const QString wallet = QStringLiteral(
-            "update s_card set dzye=100 where bh='%1';"
-            "insert into t_dzqb_sp (dzqbid, bh, spbh) values (1, '%1', 'G1');");
+            "insert into t_dzqb_sp_tmp (bh, spbh, czy) values ('%1', 'G1', 'admin');"
+            "insert into t_dzqb (bh, je, czy) values ('%1', 100, 'admin');");
         QTest::newRow("count package and wallet: count chosen")
-            << wallet + QStringLiteral("insert into t_spxc (bh, spbh, sl) values ('%1', 'G1', 5)") << "jck_rb"
+            << wallet + QStringLiteral("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, '%1', "
+                                       "'G1', '游泳', 0, 5, 0, '现金')")
+            << "jck_rb"
             << "5"
             << "0";
         QTest::newRow("count ending today: usable")
-            << QStringLiteral("insert into t_spxc (bh, spbh, sl, endrq) values ('%1', 'G1', 3, '%2')")
+            << QStringLiteral("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq) values (1, '%1', "
+                              "'G1', '游泳', 0, 3, 0, '现金', '%2')")
                    .arg(QStringLiteral("%1"), day(0))
             << "jck_rb"
             << "3"
             << "0";
         QTest::newRow("count run out, time current: time chosen")
             << QStringLiteral(
-                   "insert into t_spxc (bh, spbh, sl, endrq) values ('%1', 'G1', 3, '%2');"
+                   "insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq) values (1, '%1', 'G1', '游泳', "
+                   "0, 3, 0, '现金', '%2');"
                    "insert into t_spxs (bh, spbh, je, fkfsh, endrq) values ('%1', 'G1', 80, '现金', '%3')")
                    .arg(QStringLiteral("%1"), day(-1), day(0))
             << "xsk_rb"
@@ -370,7 +387,9 @@ private slots:
                                      << "0"
                                      << "0";
         QTest::newRow("wallet money but not for this goods: nothing")
-            << QStringLiteral("update s_card set dzye=100 where bh='%1'") << ""
+            << QStringLiteral("insert into t_dzqb_sp_tmp (bh, spbh, czy) values ('%1', 'G3', 'admin');"
+                              "insert into t_dzqb (bh, je, czy) values ('%1', 100, 'admin')")
+            << ""
             << "0"
             << "0";
     }
@@ -422,9 +441,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, kind);
         const QString card = card100();
-        exec(QStringLiteral("update s_card set dzye=50 where bh='%1';"
-                            "insert into t_dzqb_sp (dzqbid, bh, spbh) values (1, '%1', 'G2');"
-                            "insert into t_spxc (bh, spbh, sl) values ('%1', 'G2', 5);"
+        exec(QStringLiteral("insert into t_dzqb_sp_tmp (bh, spbh, czy) values ('%1', 'G2', 'admin');"
+                            "insert into t_dzqb (bh, je, czy) values ('%1', 50, 'admin');"
+                            "insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, '%1', 'G2', '健身', "
+                            "0, 5, 0, '现金');"
                             "insert into t_spxs (bh, spbh, je, fkfsh, endrq) values ('%1', 'G2', 80, '现金', '%2')")
                  .arg(card, day(10)));
         common::DialogRecorder rec;
@@ -470,7 +490,8 @@ private slots:
         const QString card = card100();
         // One usable count package, one run out; one current entitlement, one run out.
         exec(QStringLiteral(
-                 "insert into t_spxc (bh, spbh, sl, endrq) values ('%1', 'G1', 4, null), ('%1', 'G2', 4, '%2');"
+                 "insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, endrq) values (1, '%1', 'G1', '游泳', 0, 4, "
+                 "0, '现金', null), (2, '%1', 'G2', '健身', 0, 4, 0, '现金', '%2');"
                  "insert into t_spxs (bh, spbh, je, fkfsh, endrq) values ('%1', 'G3', 80, '现金', '%3'), ('%1', 'G2', "
                  "80, '现金', '%2');"
                  "update s_system_param set paramvalue='%4' where sn=34;"
@@ -498,7 +519,7 @@ private slots:
     void swipeUsesNotAboveRemaining()
     {
         const QString card = card100();
-        exec(QStringLiteral("insert into t_spxc (bh, spbh, sl) values ('%1', 'G1', 4); update s_system_param set "
+        exec(QStringLiteral("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, '%1', 'G1', '游泳', 0, 4, 0, '现金'); update s_system_param set "
                             "paramvalue='1' where sn=34")
                  .arg(card));
         common::DialogRecorder rec;
@@ -540,10 +561,8 @@ private:
         QVERIFY(common::Guarded([&] { window.addRow(); }));
     }
 
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
     int m_cards = 0;
 };
 

@@ -26,7 +26,7 @@
 #include "common/localsettings.h"
 #include "common/quoting.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 using testsupport::QueryValue;
@@ -89,8 +89,8 @@ class TestRecharge : public QObject {
     // A card in use with balance 100, points 20, wallet 0, of a type with a points rule of 10.
     void resetCard(const QString& card, const QString& state = QStringLiteral("启用"))
     {
-        sql(QStringLiteral("delete from s_card where bh='%1'; delete from t_dzqb_sp_tmp where bh='%1';"
-                           "insert into s_card (bh,xxbh,mch,type,state,ye,dzye,jf,ljjf,gsbh) "
+        sql(testsupport::ClearCardSql(card) +
+            QStringLiteral(";insert into s_card (bh,xxbh,mch,type,state,ye,dzye,jf,ljjf,gsbh) "
                            "values ('%1','M1','张三','金卡','%2',100,0,20,50,'001')")
                 .arg(card, state));
     }
@@ -123,9 +123,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         SetPrintModuleDir(QDir(qEnvironmentVariable("VMHYGL_TEST_BINARY_DIR")).filePath(QStringLiteral("dll")));
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         sql(QStringLiteral(
@@ -133,10 +132,13 @@ private slots:
             "insert into s_goods (bh,mch,dj) values ('G1','洗发',10),('G2','护理',20),('G3','按摩',30)"));
     }
 
+    // Whatever a test did, every balance still follows from its rows.
+    void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
+
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
         setIcManagement(false);
         setParams(QStringLiteral("0"), QStringLiteral("1"));
         resetCard(QStringLiteral("C1"));
@@ -213,6 +215,14 @@ private slots:
                                    << "100000" << false << false << "100000"
                                    << "充值金额不能大于10万"
                                    << "100.00";
+        QTest::newRow("a fraction of a cent") << ""
+                                              << "33.333" << false << false << "33.33"
+                                              << "充值金额最多两位小数"
+                                              << "100.00";
+        QTest::newRow("converted amount beyond the bound") << "10000"
+                                                           << "99999" << false << false << "999990000"
+                                                           << "折对金额不能大于99999999.99"
+                                                           << "100.00";
         QTest::newRow("ratio 1.1") << "1.1"
                                    << "100" << false << false << "110"
                                    << ""
@@ -269,13 +279,16 @@ private slots:
     void amountFieldsTakeNoMinus()
     {
         TForm_chzh dialog(card("C1"), RechargeMode::Normal);
+        common::DialogRecorder rec;
         QTest::keyClicks(edit(dialog, "je_Edit"), QStringLiteral("-1a2.5.0"));
         QCOMPARE(edit(dialog, "je_Edit")->text(), QStringLiteral("12.50"));
         QTest::keyClicks(edit(dialog, "zhdje_Edit"), QStringLiteral("-"));
         QCOMPARE(edit(dialog, "zhdje_Edit")->text(), QStringLiteral("12.5"));
+        // Each minus sign was refused aloud: "-50" never reads as 50 without a word.
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("金额不能为负数！"), QStringLiteral("金额不能为负数！")}));
+        rec.clear();
         // The operator may overwrite the converted amount; the database credits what was saved.
         edit(dialog, "zhdje_Edit")->setText(QStringLiteral("13"));
-        common::DialogRecorder rec;
         clickOk(dialog);
         QVERIFY2(dialog.saved(), qPrintable(rec.texts().join('\n')));
         QCOMPARE(lastRecharge("je") + '/' + lastRecharge("zhdje"), QStringLiteral("12.50/13.00"));
@@ -289,14 +302,14 @@ private slots:
         setIcManagement(true);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
-        auto other = m_server.connect();
+        auto other = m_client.server().connect();
         const QString pdf = m_dir.filePath(QStringLiteral("slip.pdf"));
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
         common::DialogRecorder rec;
         TForm_chzh first(card("C1"), RechargeMode::Normal);
         m_dm = std::make_unique<Tfrom_DM>(other.get());
         TForm_chzh second(card("C1"), RechargeMode::Normal);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
         edit(first, "je_Edit")->setText(QStringLiteral("50"));
         clickOk(first);
         QVERIFY2(first.saved(), qPrintable(rec.texts().join('\n')));
@@ -399,7 +412,7 @@ private slots:
     void concurrentRecharges()
     {
         const auto run = [this] {
-            const auto c = m_server.connect();
+            const auto c = m_client.server().connect();
             if (!c) return;
             for (int i = 0; i < 20; ++i)
                 c->execute(QStringLiteral(
@@ -586,11 +599,28 @@ private slots:
                  QStringLiteral("G1,G2"));
     }
 
+    // Two counters preparing gifts for one card keep their own goods: each gift binds only what its
+    // operator chose.
+    void walletGoodsBelongToTheCounter()
+    {
+        sql("insert into t_dzqb_sp_tmp (bh,spbh,mch,gsbh,czy) values ('C1','G2','护理','001','k2')");
+        common::DialogRecorder rec;
+        TForm_dzqb dialog(QStringLiteral("C1"));
+        dialog.load();
+        QCOMPARE(dialog.goods().recordCount(), 0);
+        QVERIFY(common::Guarded([&] { dialog.addGoods("G1", "洗发"); }));
+        edit(dialog, "je_Edit")->setText(QStringLiteral("30"));
+        clickOk(dialog);
+        QVERIFY(dialog.saved());
+        QCOMPARE(value("select group_concat(spbh) from t_dzqb_sp where bh='C1'"), QStringLiteral("G1"));
+        QCOMPARE(value("select group_concat(spbh||czy) from t_dzqb_sp_tmp where bh='C1'"), QStringLiteral("G2k2"));
+    }
+
 private:
     QTemporaryDir m_dir;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
+    std::unique_ptr<Tfrom_DM> m_dm;  // the windows' connection when a test changes it
 };
 
 QTEST_MAIN(TestRecharge)

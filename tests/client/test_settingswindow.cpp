@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,7 +30,7 @@
 #include "common/datasetmodel.h"
 #include "common/dialogs.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -73,13 +76,10 @@ class TestSettingsWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
         m_hadConfigIni = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/Config.ini"));
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         exec(QStringLiteral("insert into s_czy (bh, mch, flag) values ('o1', '收银', 1), ('o2', '店长', 1)"));
         exec(QStringLiteral(
             "insert into s_czy_qx (bh, mch) values ('o2', '会员卡设置'), ('o2', '其它设置'), ('o1', '消费结帐')"));
@@ -469,6 +469,127 @@ private slots:
         QCOMPARE(value(44) + value(45) + value(46), QStringLiteral("前'后中照片三"));
     }
 
+    // Rows are added on screen by keyboard and mouse in the grids edited in place: a supplier by
+    // Enter and Tab, a custom field by Insert, a follow-up item by a double click and Down.
+    void gridRowsAddedByKeys()
+    {
+        exec(QStringLiteral("delete from s_jxc_gys; delete from s_zdy_xm; delete from s_zdy_hy_gzk"));
+        common::DialogRecorder rec;
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto typeText = [](const QString& text) {
+            // Characters outside Latin-1 go as key events with their text.
+            for (const QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+                QTest::qWait(5);  // as a person types: the window runs between keys
+            }
+        };
+        const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+        // Suppliers: Enter on the empty list starts a row; Tab and Enter move along it and post it.
+        w.pages()->setCurrentIndex(6);
+        QTableView* suppliers = w.findChild<QWidget*>(QStringLiteral("gys_Page"))->findChild<QTableView*>();
+        suppliers->setFocus();
+        press(Qt::Key_Return);
+        typeText(QStringLiteral("S1"));
+        press(Qt::Key_Tab);
+        QTest::qWait(20);
+        typeText(QStringLiteral("供应甲"));
+        for (int i = 0; i < 4; ++i) {
+            press(Qt::Key_Return);
+            QTest::qWait(20);
+        }
+        QCOMPARE(valueOf(QStringLiteral("select bh || '/' || mch from s_jxc_gys")), QStringLiteral("S1/供应甲"));
+        // Enter past the last column started the next row, ready for typing.
+        QCOMPARE(suppliers->model()->rowCount(), 2);
+
+        // Custom fields: Insert adds a row; Enter posts it.
+        w.pages()->setCurrentIndex(4);
+        QTableView* fields = w.findChild<QWidget*>(QStringLiteral("s_zdy_xm_Page"))->findChild<QTableView*>();
+        fields->setFocus();
+        press(Qt::Key_Insert);
+        typeText(QStringLiteral("爱好"));
+        press(Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(valueOf(QStringLiteral("select mch || cjflag from s_zdy_xm")), QStringLiteral("爱好0"));
+
+        // Follow-up items: a double click in the empty list adds a row; Enter posts it and starts
+        // the next; Down on that blank row adds no other.
+        QTableView* items = w.findChild<QWidget*>(QStringLiteral("s_zdy_hy_gzk_Page"))->findChild<QTableView*>();
+        QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(items->model()->rowCount(), 1);
+        items->setFocus();
+        typeText(QStringLiteral("回访"));
+        press(Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(valueOf(QStringLiteral("select mch from s_zdy_hy_gzk")), QStringLiteral("回访"));
+        QCOMPARE(items->model()->rowCount(), 2);
+        press(Qt::Key_Down);
+        QCOMPARE(items->model()->rowCount(), 2);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+
+        // F2 on this page submits the custom fields, F3 the follow-up items.
+        press(Qt::Key_F2);
+        QCOMPARE(rec.lastText(), QStringLiteral("自定义项目提交成功"));
+        press(Qt::Key_F3);
+        QCOMPARE(rec.lastText(), QStringLiteral("会员跟踪服务项目提交成功"));
+        // F3 on the other settings page saves the photo names.
+        w.pages()->setCurrentIndex(5);
+        child<QLineEdit>(w, fields::kPhoto1)->setText(QStringLiteral("正面"));
+        press(Qt::Key_F3);
+        QCOMPARE(rec.lastText(), QStringLiteral("保存成功"));
+        QCOMPARE(value(44), QStringLiteral("正面"));
+        exec(QStringLiteral("update s_system_param set paramvalue='照片一' where sn=44"));
+    }
+
+    // Every tab stays reachable by the mouse whichever tab was clicked.
+    void tabsStayInView()
+    {
+        common::DialogRecorder rec;
+        TFrm_xtszh w;
+        QVERIFY(common::Guarded([&] { w.load(); }));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTabBar* bar = w.pages()->tabBar();
+        for (int clicked = 0; clicked < 8; ++clicked) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(clicked).center());
+            QCOMPARE(w.pages()->currentIndex(), clicked);
+            for (int i = 0; i < 8; ++i) {
+                const QRect r = bar->tabRect(i);
+                QVERIFY2(r.isValid() && bar->rect().contains(r.center()),
+                         qPrintable(QStringLiteral("tab %1 after clicking %2").arg(i).arg(clicked)));
+            }
+        }
+        // The grids show several rows.
+        for (QTableView* view : w.findChildren<QTableView*>()) {
+            if (!view->isVisibleTo(&w)) continue;
+            QVERIFY2(view->height() >= 5 * view->verticalHeader()->defaultSectionSize(), qPrintable(view->parent()->objectName()));
+        }
+    }
+
+    // A first read that fails closes the window with the message: no page is shown without its
+    // right and nothing can be saved over the stored parameters.
+    void failedFirstLoadOpensNothing()
+    {
+        common::DialogRecorder rec;
+        Sysinfo().czy = QStringLiteral("o2");
+        // The windows' connection is gone: the first read fails.
+        auto lost = m_client.server().connect();
+        QVERIFY(lost);
+        lost->disconnectFromServer();
+        {
+            Tfrom_DM dm(lost.get());
+            std::unique_ptr<QDialog> window(CreateSettingsWindow(nullptr));
+            QVERIFY(!window);
+            QCOMPARE(rec.texts().size(), 1);
+        }
+        QVERIFY(m_client.logIn(QStringLiteral("admin")));
+    }
+
     void smsLoginTest()
     {
         common::DialogRecorder rec;
@@ -503,11 +624,9 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settings;
     bool m_hadConfigIni = false;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestSettingsWindow)

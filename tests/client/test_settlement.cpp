@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -30,7 +31,7 @@
 #include "common/localsettings.h"
 #include "common/password.h"
 #include "common/scrambler.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -103,10 +104,9 @@ private slots:
         qputenv("VMHYGL_SETTINGS_DIR", m_dir.filePath(QStringLiteral("settings")).toUtf8());
         qputenv("VMHYGL_PRINT_LOG", printLog().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
         SetPrintModuleDir(QStringLiteral(VMHYGL_RECORDING_DLL_DIR));
         WriteLocal(QString::fromLatin1(localkeys::kIcCardFile), cardFile());
         sql("insert into s_card_type (mch, zhl) values ('普通', 1)");
@@ -120,14 +120,16 @@ private slots:
             "('GC', '按摩', '次', 10, 0, 'AM')");
     }
 
+    // Whatever a test did, every balance still follows from its rows.
+    void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
+
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        for (const char* table : {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_spxc", "s_card"})
-            sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        sql(testsupport::ClearCardSql());
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, maxje) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 20, 0), ('C5', 'H1', '张三', '普通', '启用', 0, 0, 500)");
-        sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'GC', 5, 0)");
+        sql("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, 'C1', 'GC', '按摩', 0, 5, 0, '现金')");
         sql("update s_system_param set paramvalue='0' where sn in (10, 18)");
         sql("update s_system_param set paramvalue='1' where sn=25");
         sql("delete from s_system_param where sn=1");
@@ -174,6 +176,14 @@ private slots:
                                                                << "100"
                                                                << "0"
                                                                << "0" << false << true << "";
+        QTest::newRow("cash with a fraction of a cent") << "100"
+                                                        << "80.005"
+                                                        << "0"
+                                                        << "20" << true << false << QString::fromUtf8(kPaymentWrong);
+        QTest::newRow("cash beyond the bound") << "100"
+                                               << "100000000"
+                                               << "0"
+                                               << "20" << true << false << QString::fromUtf8(kPaymentWrong);
         QTest::newRow("payment short") << "100"
                                        << "50"
                                        << "0"
@@ -245,11 +255,12 @@ private slots:
                                     << "80"
                                     << "0"
                                     << "-20.00" << QString::fromUtf8(kPaymentWrong) << "100.00" << QString();
+        // Pasted past the key filter: refused by itself, not as a sum that happens not to fit.
         QTest::newRow("negative cash") << "G100"
                                        << "0"
                                        << "-10"
                                        << "110"
-                                       << "-10.00" << QString::fromUtf8(kPaymentWrong) << "100.00" << QString();
+                                       << "-10.00" << QStringLiteral("金额不能为负数！") << "100.00" << QString();
         QTest::newRow("stored value beyond the balance")
             << "G100,G50"
             << "150"
@@ -340,6 +351,16 @@ private slots:
         cash->clear();
         QTest::keyClicks(cash, QStringLiteral("-5-0"));
         QCOMPARE(cash->text(), QStringLiteral("50"));
+        // Each minus sign is refused aloud, never dropped in silence.
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("金额不能为负数！"), QStringLiteral("金额不能为负数！")}));
+        rec.clear();
+        // One PageDown, one run: a payment that does not fit is refused once.
+        cash->setText(QStringLiteral("1"));
+        key(Qt::Key_PageDown);
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("收款金额不对，不能结帐")});
+        rec.clear();
+        cash->setText(QStringLiteral("50"));
+        cash->setFocus();
         // An empty payment field left becomes "0".
         window->field(QStringLiteral("yinlian_Edit"))->clear();
         key(Qt::Key_F10);
@@ -364,6 +385,13 @@ private slots:
         QCOMPARE(rec.texts().size(), 1);
         QCOMPARE(value("select jsr from t_sale_hz"), QStringLiteral("C5"));
         QCOMPARE(focused(), QStringLiteral("cardbh_Edit"));
+        // The window says what the posting did until the next sale starts.
+        const QString status = window->label(QStringLiteral("jzjg_Label"))->text();
+        QVERIFY2(status.contains(QStringLiteral("单号：") + window->lastDocument()) &&
+                     status.contains(QStringLiteral("金额：")) && status.contains(QStringLiteral("找零：")),
+                 qPrintable(status));
+        QVERIFY(common::Guarded([&] { window->identifyNumber(QStringLiteral("C1"), true); }));
+        QVERIFY(window->label(QStringLiteral("jzjg_Label"))->text().isEmpty());
     }
 
     void dailyLimit_data()
@@ -498,7 +526,7 @@ private slots:
         // Meanwhile another counter recharged the card by 50: the card gets 150 - 30, not 100 - 30.
         auto window = counter(QStringLiteral("C1"), {QStringLiteral("G30")});
         QVERIFY(window);
-        sql("update s_card set ye=150 where bh='C1'");
+        sql("insert into t_chzh (bh, je, fkfsh, zhdje, bl, rq) values ('C1', 50, '现金', 50, 1, getdate())");
         window->field(QStringLiteral("chzh_Edit"))->setText(QStringLiteral("30"));
         QVERIFY(common::Guarded([&] { window->checkout(); }));
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
@@ -541,7 +569,7 @@ private slots:
         common::DialogRecorder rec;
         RegisterWindow(QStringLiteral("消费结帐"), CreateCheckoutWindow);
         // The main window closes its connection when it goes: it gets one of its own.
-        auto connection = m_server.connect();
+        auto connection = m_client.server().connect();
         auto dm = std::make_unique<Tfrom_DM>(connection.get());
         bool sold = false;
         QTimer watch;
@@ -570,7 +598,7 @@ private slots:
         }
         SetPrintModuleDir(QStringLiteral(VMHYGL_RECORDING_DLL_DIR));
         dm.reset();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        m_dm = std::make_unique<Tfrom_DM>(m_conn);
         QVERIFY(sold);
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
         QCOMPARE(value("select count(*) from t_sale_mx"), QStringLiteral("2"));
@@ -631,9 +659,9 @@ private:
     }
 
     QTemporaryDir m_dir;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
+    std::unique_ptr<Tfrom_DM> m_dm;  // the windows' connection when a test changes it
     TForm_xfjzh::Devices m_devices;
 };
 

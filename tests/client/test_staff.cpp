@@ -18,7 +18,7 @@
 #include "common/dataset.h"
 #include "common/dialogs.h"
 #include "common/password.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/clientfixture.h"
 
 using namespace client;
 
@@ -62,12 +62,9 @@ class TestStaff : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        qputenv("VMHYGL_SETTINGS_DIR", m_settings.path().toUtf8());
         QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        m_conn = m_server.connect();
-        m_dm = std::make_unique<Tfrom_DM>(m_conn.get());
+        QVERIFY2(m_client.start(&error), qPrintable(error));
+        m_conn = &m_client.admin();
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
     }
 
@@ -95,7 +92,7 @@ private slots:
         QVERIFY(editor.field<QLineEdit>("bh_Edit")->text().isEmpty());
         QVERIFY(!editor.operatorBox()->isChecked());
         QVERIFY(TickedPermissions(editor.permissionTree()).isEmpty());
-        auto login = m_server.connect(QStringLiteral("n1"), QStringLiteral("730264"));
+        auto login = m_client.server().connect(QStringLiteral("n1"), QStringLiteral("730264"));
         QVERIFY(login);
         QVERIFY(login->execute(QStringLiteral("my@sql@% select 1")));
     }
@@ -290,10 +287,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_settings;
-    testsupport::ServerFixture m_server;
-    std::unique_ptr<common::RemoteConnection> m_conn;
-    std::unique_ptr<Tfrom_DM> m_dm;
+    testsupport::ClientFixture m_client;
+    common::RemoteConnection* m_conn = nullptr;  // the test's own statements
 };
 
 QTEST_MAIN(TestStaff)

@@ -28,6 +28,27 @@ private slots:
         QCOMPARE(rec.lastText(), QStringLiteral("信息"));
     }
 
+    // One look per kind of box, whoever asks.
+    void oneLookPerKind()
+    {
+        DialogRecorder rec;
+        QApplication::setApplicationDisplayName(QStringLiteral("沃莫会员管理系统"));
+        Dialogs::message(QStringLiteral("a"));
+        Dialogs::message(QStringLiteral("b"), QStringLiteral("沃莫会员管理系统"));
+        Dialogs::message(QStringLiteral("c"), QStringLiteral("错误"), DialogIcon::Error);
+        Dialogs::message(QStringLiteral("d"), QStringLiteral("提示"), DialogIcon::Warning);
+        Dialogs::askOkCancel(QStringLiteral("e"), QString(), DialogIcon::None);
+        const QList<QPair<QString, DialogIcon>> want{{QStringLiteral("提示"), DialogIcon::Information},
+                                                     {QStringLiteral("提示"), DialogIcon::Information},
+                                                     {QStringLiteral("错误"), DialogIcon::Error},
+                                                     {QStringLiteral("提示"), DialogIcon::Warning},
+                                                     {QStringLiteral("提示"), DialogIcon::Question}};
+        for (int i = 0; i < want.size(); ++i) {
+            QCOMPARE(rec.requests()[i].caption, want[i].first);
+            QCOMPARE(rec.requests()[i].icon, want[i].second);
+        }
+    }
+
     void recordersNest()
     {
         DialogRecorder outer;

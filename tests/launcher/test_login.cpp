@@ -151,6 +151,24 @@ private slots:
         QCOMPARE(r.gsbh, QStringLiteral("001"));
     }
 
+    // Enter in "用户编号" moves to the password, as the operator types.
+    void enterMovesToThePassword()
+    {
+        QTemporaryDir folder;
+        writeConfig(folder.path());
+        common::DialogRecorder rec;
+        launcher::Tfrm_denglu w(folder.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.codeField()->setFocus();
+        w.codeField()->setEditText(QString());
+        QTest::keyClicks(w.codeField(), QStringLiteral("c2"));
+        QTest::keyClick(w.codeField(), Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.passwordField()));
+        QCOMPARE(w.codeField()->currentText(), QStringLiteral("c2"));
+        QVERIFY(rec.texts().isEmpty());
+    }
+
     void moduleMissing()
     {
         QTemporaryDir folder;

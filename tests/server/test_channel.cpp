@@ -182,6 +182,22 @@ private slots:
         QCOMPARE(fromStream.recordCount(), fromTree.recordCount());
     }
 
+    // A column typed from its first rows as whole numbers keeps a later fraction (a sum over
+    // amounts grouped by day, say): shown, summed and sorted as it is, never truncated.
+    void laterFractionInAWholeNumberColumn()
+    {
+        QByteArray body;
+        QVERIFY(m_admin->openBody(QStringLiteral("my@sql@% with recursive n(i) as (select 1 union all select i + 1 from n where i < 1100)"
+                                                 " select i, case when i <= 1050 then i else i + 0.5 end as v from n"),
+                                  &body));
+        common::DataSet ds;
+        QVERIFY(ds.loadResultBody(body));
+        QCOMPARE(ds.recordCount(), 1100);
+        QCOMPARE(ds.text(1049, 1), QStringLiteral("1050"));
+        QCOMPARE(ds.text(1059, 1), QStringLiteral("1060.5"));
+        QCOMPARE(ds.sum(QStringLiteral("v")).toString(2), QStringLiteral("605575.00"));
+    }
+
     void procedures()
     {
         RemoteConnection& c = *m_admin;

@@ -71,14 +71,17 @@ private slots:
 
     void init()
     {
-        for (const char* table :
-             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_spxc", "t_spxs", "t_dzqb_sp", "t_card_jl", "s_card"})
+        // Every row and balance goes together, so the ledger holds after the reset too.
+        for (const char* table : {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_spxc_mx", "t_spxc", "t_spxs", "t_chzh",
+                                  "t_jjf", "t_dzqb", "t_dzqb_sp", "t_card_jl"})
             sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        sql("update s_card set ye=0, dzye=0, jf=0, ljjf=0; delete from s_card");
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, jf, ljjf, jsr, hyzjm, cardzjm) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 20, 0, 0, 'R1', 'H1ZS', 'C1ZS'), "
             "('C2', 'H2', '李四', '普通', '启用', 100, 0, 0, 0, '', '', ''), "
             "('R1', 'H2', '李四', '普通', '启用', 0, 0, 0, 0, '', '', '')");
-        sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0), ('C2', 'G2', 10, 0)");
+        sql("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, 'C1', 'G2', '按摩', 0, 10, 0, "
+            "'现金'), (1, 'C2', 'G2', '按摩', 0, 10, 0, '现金')");
         sql(QStringLiteral(
                 "insert into t_spxs (bh, spbh, mch, je, fkfsh, endrq) values ('C1', 'G4', '健身', 300, '现金', "
                 "'%1')")
@@ -88,6 +91,9 @@ private slots:
         sql("update s_system_param set paramvalue='1' where sn=22");
         line("p1", 1, "G1", 0, "1", "50", "C1");
     }
+
+    // Whatever a test did, every balance still follows from its rows.
+    void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
 
     void postsTheSaleAndAppliesIt()
     {
@@ -217,7 +223,9 @@ private slots:
         sql("update s_system_param set paramvalue='30' where sn=5");
         sql("update s_system_param set paramvalue='7' where sn=32");
         sql("update s_system_param set paramvalue='3' where sn=27");
-        sql("update s_card set ljjf=97 where bh='C1'");
+        sql("insert into t_jjf (bh, jf) values ('C1', 97), ('C1', -97)");
+        sql("delete from t_sale_mx_tmp");
+        line("p1", 1, "G1", 0, "1", "33", "C1");
         QVERIFY(post(Overrides("xj=33 ysje=33")) != QStringLiteral("0"));
         QCOMPARE(rows("select jf, ljjf, type from s_card where bh='C1'"),
                  QStringList{QStringLiteral("3.30|100.30|银卡")});
@@ -237,7 +245,8 @@ private slots:
     {
         // Two counters each post 40 of stored value against a card holding 50, at the same moment.
         sql("delete from t_sale_mx_tmp");
-        sql("update s_card set ye=50 where bh='C2'");
+        sql("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, 'C2', 'G3', '护理', 10, 5, 50, "
+            "'卡现金')");
         line("p1", 1, "G1", 0, "1", "40", "C2");
         line("p2", 1, "G1", 0, "1", "40", "C2");
         QSemaphore ready, go;

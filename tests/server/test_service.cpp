@@ -21,6 +21,7 @@
 #include "server/backupwindow.h"
 #include "server/channel.h"
 #include "server/connectionregistry.h"
+#include "server/connectwindow.h"
 #include "server/serverstate.h"
 #include "server/servicecontroller.h"
 #include "server/servicewindow.h"
@@ -287,6 +288,27 @@ private slots:
         restore.restoreField()->setText(m_dir->filePath(QStringLiteral("new/folder/x.bak")));
         restore.restore();
         QCOMPARE(rec.lastText(), QStringLiteral("数据恢复成功！"));
+    }
+
+    // The connection window tells a template it cannot lay down from a database it cannot open:
+    // the first asks for a reinstallation.
+    void connectionWindowNamesTheTemplateCopy()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QFile ini(folder + QStringLiteral("/Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Set]\nIP=\nuser=sa\npass=\nDataBaseName=vmhygl\nPort=1\n");
+        ini.close();
+        // No template at all.
+        QCOMPARE(int(SaveAndTestConnection(folder, {QString(), QStringLiteral("sa"), QString(), true})),
+                 int(ConnectionTest::TemplateCopyFailed));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/data/vmhygl.db")));
+        // With it, the database is laid down and opens.
+        QDir().mkpath(folder + QStringLiteral("/template"));
+        QFile::copy(QStringLiteral(VMHYGL_TEMPLATE_DB), folder + QStringLiteral("/template/vmhygl.db"));
+        QCOMPARE(int(SaveAndTestConnection(folder, {QString(), QStringLiteral("sa"), QString(), true})),
+                 int(ConnectionTest::Ok));
     }
 
 private:

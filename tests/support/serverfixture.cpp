@@ -134,6 +134,44 @@ QString ServerFixture::output()
     return m_output;
 }
 
+QString ClearCardSql(const QString& card)
+{
+    // Every card when none is named.
+    const QString bh = QLatin1Char('\'') + QString(card).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    const auto where = [&](const char* column) {
+        return card.isEmpty() ? QString() : QStringLiteral(" where %1=%2").arg(QLatin1String(column), bh);
+    };
+    QStringList s;
+    for (const char* table : {"t_chzh", "t_jjf", "t_dzqb", "t_dzqb_sp", "t_dzqb_sp_tmp", "t_spxc_mx", "t_spxc", "t_spxs"})
+        s << QStringLiteral("delete from %1%2").arg(QLatin1String(table), where("bh"));
+    if (card.isEmpty()) {
+        s << QStringLiteral("delete from t_sale_mx") << QStringLiteral("delete from t_sale_hz")
+          << QStringLiteral("delete from t_sale_mx_tmp");
+    } else {
+        s << QStringLiteral("delete from t_sale_mx where dh in (select dh from t_sale_hz where cardbh=%1)").arg(bh)
+          << QStringLiteral("delete from t_sale_hz where cardbh=%1 or jljsr=%1").arg(bh)
+          << QStringLiteral("delete from t_sale_mx_tmp where cardbh=%1").arg(bh);
+    }
+    s << QStringLiteral("update s_card set ye=0, dzye=0, jf=0, ljjf=0%1").arg(where("bh"))
+      << QStringLiteral("delete from s_card%1").arg(where("bh"));
+    return s.join(QLatin1Char(';'));
+}
+
+QStringList LedgerDifferences(common::RemoteConnection& connection)
+{
+    QCborMap result;
+    if (!connection.open(QStringLiteral("my@sql@% exec p_ledger_audit"), &result))
+        return {QStringLiteral("ERROR ") + connection.lastError()};
+    QStringList lines;
+    for (const QCborValue& row : result.value(QLatin1String("rows")).toArray()) {
+        QStringList cells;
+        for (const QCborValue& cell : row.toArray())
+            cells << (cell.isDouble() ? QString::number(cell.toDouble(), 'f', 2) : cell.toVariant().toString());
+        lines << cells.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
 std::unique_ptr<common::RemoteConnection> ServerFixture::connect(const QString& user, const QString& password) const
 {
     auto c = std::make_unique<common::RemoteConnection>();

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -56,6 +57,23 @@ private:
 // The first value of a query's first row as text ("ERROR <message>" when it fails), for
 // checking what a test wrote.
 QString QueryValue(common::RemoteConnection& connection, const QString& sql);
+
+// The ledger audit's answer, one line per balance that differs from its rows ("lx bh spbh held
+// rows difference"); empty when every balance follows from its rows. An audit that cannot run
+// answers one line starting with "ERROR".
+QStringList LedgerDifferences(common::RemoteConnection& connection);
+
+// Statements that remove a card with every row that moved its balances (recharges, points, wallet
+// gifts and goods, packages, pending and posted sales), so a test can start it again from nothing
+// and the ledger still holds. Every card and all their rows when `card` is empty.
+QString ClearCardSql(const QString& card = QString());
+
+// For the end of every test that moves money: fails the test with the differences.
+#define VERIFY_LEDGER_CLEAN(connection)                                                              \
+    do {                                                                                             \
+        const QStringList ledgerDifferences = testsupport::LedgerDifferences(connection);            \
+        QVERIFY2(ledgerDifferences.isEmpty(), qPrintable(ledgerDifferences.join(QLatin1Char('\n')))); \
+    } while (false)
 
 // A free TCP port on loopback (bound and released).
 quint16 FreePort();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "client/reports/reportdescription.h"
+
+namespace client {
+
+// Who queries, as the texts of a report need it.
+struct ReportSession {
+    QString operatorCode;
+    QString branch;
+    bool mayQueryOtherBranches = false;  // admin, or holds "查询其它分支机构"
+    QDate today;
+};
+
+// The universal query's condition ("" or " where ...") restricted for the report: without
+// "gsbh" it is limited to the operator's branch (unless the report spares holders of the right
+// and the operator holds it), and the report's permanent condition is added. Whatever is added
+// stands beside the operator's condition in brackets, so an "or" in it cannot escape:
+// " where (a or b) and gsbh='01'".
+QString RestrictCondition(const ReportDescription& report, const QString& condition, const ReportSession& session);
+// base select + " " + restricted condition + suffix.
+QString UniversalQuerySql(const ReportDescription& report, const QString& condition, const ReportSession& session);
+// A report text with its brace names filled in (see ReportDescription).
+QString ExpandReportSql(const QString& text, const ReportDescription& report, const ReportSession& session,
+                        const ReportPeriod& period = {});
+// The period label: "日期：" + start + "～" + end.
+QString PeriodLabel(const ReportPeriod& period, const QString& format);
+
+}  // namespace client

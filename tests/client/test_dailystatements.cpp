@@ -1,0 +1,196 @@
+// The statements windows run in daily work, on a database with a chain's shape: each is served
+// by an index (a later change must not lose one silently), and the indexed forms find the same
+// rows as the date-tail comparisons they stand for.
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include "client/cards/cardrules.h"
+#include "client/core/lookupwindow.h"
+#include "client/members/importantdates.h"
+#include "client/members/lunar.h"
+#include "common/quoting.h"
+#include "server/database.h"
+
+using server::Database;
+
+namespace {
+
+// Members and cards with mixed-case mnemonics, lunar and solar dates (29 February among them),
+// a cancelled card and one without a member; documents over 300 days and 10 branches, lines
+// and recharges.
+const char kData[] = R"SQL(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+INSERT INTO s_hy_ren (bh, mch, zjm, birth, birthflag, birthm, birthd, jnrq, jnrqflag, jnrqm, jnrqd, zhjvalue, sjtel, gsbh)
+SELECT printf('H%05d', i),
+       substr('王李张刘陈', i % 5 + 1, 1) || substr('伟芳娜敏静丽', i % 6 + 1, 1) || substr('强磊军洋', i % 4 + 1, 1),
+       CASE WHEN i % 3 = 0 THEN lower(substr('WLZLC', i % 5 + 1, 1) || substr('WFNMJL', i % 6 + 1, 1)) || i
+            ELSE substr('WLZLC', i % 5 + 1, 1) || substr('WFNMJL', i % 6 + 1, 1) || i END,
+       date('1960-01-01', '+' || (i * 37 % 20000) || ' days'), CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END,
+       substr('正月二月三月四月五月六月七月八月九月十月冬月腊月', (i % 12) * 2 + 1, 2),
+       substr('初一初二初三初四初五初六初七初八初九初十十一十二十三十四十五', (i % 15) * 2 + 1, 2),
+       CASE WHEN i % 4 = 0 THEN date('1985-01-01', '+' || (i * 11 % 9000) || ' days') END,
+       CASE WHEN i % 20 = 0 THEN 1 ELSE 0 END,
+       substr('正月二月三月四月五月六月七月八月九月十月冬月腊月', (i % 7) * 2 + 1, 2),
+       substr('初一初二初三初四初五初六初七初八初九初十十一十二十三十四十五', (i % 13) * 2 + 1, 2),
+       '110101' || (19600101 + i), '138' || printf('%08d', i), printf('%03d', i % 10 + 1)
+FROM n;
+INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) VALUES
+  ('L0229', '闰日', '1996-02-29', 0, NULL, 0), ('L0228', '二八', '1990-02-28', 0, '2000-02-29', 0),
+  ('L0301', '三一', '1991-03-01', 0, NULL, 0), ('L1231', '年末', '1980-12-31', 0, '2001-01-01', 0),
+  ('LNULL', '无日', NULL, 0, NULL, 0);
+INSERT INTO s_card (bh, xxbh, mch, type, state, gsbh, cardzjm, hyzjm)
+SELECT 'C' || substr(bh, 2), bh, mch, NULL, CASE WHEN rowid % 97 = 0 THEN '注销' ELSE '启用' END, gsbh,
+       'K' || zjm, CASE WHEN rowid % 50 = 0 THEN NULL ELSE zjm END
+FROM s_hy_ren;
+INSERT INTO s_card (bh, mch, state, cardzjm) VALUES ('CLOOSE', '散卡', '启用', 'SANKA');
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)
+INSERT INTO t_sale_hz (dh, czy, gsbh, cardbh, cardzjm, rq, xxrq, xj, ysje, ssje)
+SELECT printf('%03d', i % 10 + 1) || strftime('%Y%m%d', date('now', '-' || (i / 20) || ' days')) || printf('%04d', i / 10 % 2 + 1),
+       'admin', printf('%03d', i % 10 + 1), printf('C%05d', i % 3000 + 1), 'K', date('now', '-' || (i / 20) || ' days'),
+       date('now', '-' || (i / 20) || ' days') || ' 10:00:00', 10, 10, 10
+FROM n;
+INSERT INTO t_sale_mx (dh, id, bh, mch, dj, sl, je, rq, cardbh, gsbh)
+SELECT dh, 1, 'G1', '商品', 10, 1, 10, xxrq, cardbh, gsbh FROM t_sale_hz;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+INSERT INTO t_chzh (bh, je, zhdje, gsbh, czy, rq)
+SELECT printf('C%05d', i), 10, 10, '001', 'admin', date('now', '-' || (i % 300) || ' days')
+FROM n WHERE i % 97 <> 0;
+ANALYZE;
+)SQL";
+
+QStringList rowsOf(Database& db, const QString& sql)
+{
+    const QCborMap answer = db.query(sql);
+    QStringList rows;
+    for (const QCborValue& row : answer.value(QLatin1String("rows")).toArray()) {
+        QStringList cells;
+        for (const QCborValue& v : row.toArray()) cells << v.toVariant().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+// The solar reminders as the windows first wrote them, comparing the last six characters of
+// the date texts.
+QString solarByTail(bool monthPage, const QDate& today)
+{
+    const QString head = QStringLiteral("select * from s_hy_ren where ");
+    if (monthPage) {
+        const QString first = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01"));
+        const QString last = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-31"));
+        return head + QStringLiteral("((right(birth,6)>=right(%1,6)) and (right(birth,6)<=right(%2,6)) and birthflag=0) "
+                                     "or ((right(jnrq,6)>=right(%1,6)) and (right(jnrq,6)<=right(%2,6)) and jnrqflag=0)")
+                          .arg(first, last);
+    }
+    const QString day = common::QuoteSql(today.toString(QStringLiteral("yyyy-MM-dd")));
+    return head + QStringLiteral("((right(birth,6)=right(%1,6)) and birthflag=0) or "
+                                 "((right(jnrq,6)=right(%1,6)) and jnrqflag=0)")
+                      .arg(day);
+}
+
+}  // namespace
+
+class TestDailyStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString path = m_dir.filePath(QStringLiteral("vmhygl.db"));
+        QVERIFY(QFile::copy(QStringLiteral(VMHYGL_TEMPLATE_DB), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_db = Database::open(path);
+        m_db->execute(QString::fromUtf8(kData));
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    // Each daily statement's plan reads the large tables through an index, never whole.
+    void servedByIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const QDate today = QDate::currentDate();
+        using client::CardSearchKind;
+        QTest::newRow("card by number") << client::CardSearchStatement(CardSearchKind::Number, QStringLiteral("C00042"));
+        QTest::newRow("cards of a member") << client::CardSearchStatement(CardSearchKind::Member, QStringLiteral("H00042"));
+        QTest::newRow("member by code") << QStringLiteral("select * from v_hy_ren where bh='H00042'");
+        QTest::newRow("today's documents")
+            << client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today);
+        QTest::newRow("reprint at the counter")
+            << QStringLiteral("select * from t_sale_hz where xxrq>=dbo.getgshrq(getdate()) order by +dh desc");
+        QTest::newRow("documents of a branch")
+            << QStringLiteral("select * from t_sale_hz where gsbh='003' and rq>=%1")
+                   .arg(common::QuoteSql(today.toString(Qt::ISODate)));
+        QTest::newRow("documents of a card") << QStringLiteral("select * from t_sale_hz where cardbh='C00042' order by dh desc");
+        QTest::newRow("recharges of a card") << QStringLiteral("select * from t_chzh where bh='C00042' and rq>='2026-01-01'");
+        QTest::newRow("lines of a day")
+            << QStringLiteral("select sum(je) from t_sale_mx where rq>=%1").arg(common::QuoteSql(today.toString(Qt::ISODate)));
+        for (bool lunar : {false, true})
+            for (bool month : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("reminders lunar %1 month %2").arg(lunar).arg(month)))
+                    << client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, today);
+    }
+    void servedByIndexes()
+    {
+        QFETCH(QString, sql);
+        static const QRegularExpression fullRead(
+            QStringLiteral(R"(^SCAN (s_card|c|s_hy_ren|h|t_sale_hz|t_sale_mx|t_chzh)\b)"));
+        QStringList plan;
+        for (const QString& row : rowsOf(*m_db, QStringLiteral("explain query plan ") + sql))
+            plan << row.section(QLatin1Char('|'), 3);
+        for (const QString& step : plan) QVERIFY2(!fullRead.match(step).hasMatch(), qPrintable(plan.join(QLatin1String("; "))));
+    }
+
+    // Solar reminders by month and day, 29 February in common and leap years, the turn of the
+    // year; lunar ones by the stored names.
+    void remindersByMonthAndDay_data()
+    {
+        QTest::addColumn<QDate>("today");
+        for (const QDate d : {QDate(2027, 2, 28), QDate(2028, 2, 29), QDate(2027, 3, 1), QDate(2026, 12, 31),
+                              QDate(2027, 1, 1), QDate(2026, 7, 15)})
+            QTest::newRow(qPrintable(d.toString(Qt::ISODate))) << d;
+    }
+    void remindersByMonthAndDay()
+    {
+        QFETCH(QDate, today);
+        for (bool month : {false, true}) {
+            const QStringList rows = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, today));
+            QCOMPARE(rows, rowsOf(*m_db, solarByTail(month, today)));
+            QVERIFY(!rows.isEmpty());
+        }
+        const QStringList feb = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today));
+        QCOMPARE(feb.filter(QStringLiteral("L0229|")).size(), today.month() == 2 ? 1 : 0);
+
+        const QString day = client::LunarDayName(today), monthName = client::LunarMonthName(today);
+        const QStringList lunarDay = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, false, today));
+        QCOMPARE(lunarDay, rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthd=%1) or "
+                                                        "(jnrqflag=1 and jnrqd=%1)")
+                                             .arg(common::QuoteSql(day))));
+        QCOMPARE(rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, true, today)),
+                 rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthm=%1) or "
+                                              "(jnrqflag=1 and jnrqm=%1)")
+                                   .arg(common::QuoteSql(monthName))));
+    }
+
+    // Every view's columns have declared types, so its results are typed without looking at
+    // the rows and stream as they are read.
+    void everyViewDeclaresItsColumns()
+    {
+        for (const QString& view : rowsOf(*m_db, QStringLiteral("select name from sqlite_master where type='view'"))) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = QStringLiteral("select * from %1").arg(view).toUtf8();
+            QCOMPARE(sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                QVERIFY2(sqlite3_column_decltype(st, c), qPrintable(view + QLatin1Char('.') + sqlite3_column_name(st, c)));
+            sqlite3_finalize(st);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+};
+
+QTEST_GUILESS_MAIN(TestDailyStatements)
+#include "test_dailystatements.moc"

@@ -95,8 +95,9 @@ private slots:
     {
         Sysinfo() = {QStringLiteral("c1"), QStringLiteral("收银员"), QStringLiteral("001")};
         for (const char* table :
-             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_kstd_sp", "t_th_lp", "t_th_lp_tmp", "t_jbgl", "s_card"})
+             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_kstd_sp", "t_th_lp", "t_th_lp_tmp", "t_jbgl"})
             sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        sql(testsupport::ClearCardSql());
         sql("update s_czy set sbrq=null");
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, jf, ljjf) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 100, 300), ('C2', 'H1', '张三', '普通', '停用', 0, 500, 500)");

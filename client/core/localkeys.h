@@ -44,10 +44,6 @@ inline constexpr char kJnrFsdate2[] = "jnr_fsdate2";
 // iccard.ini in the settings folder).
 inline constexpr char kIcReader[] = "icreader";
 inline constexpr char kIcCardFile[] = "iccardfile";
-// Fingerprint reader: a folder here makes the simulated reader take its finger images from it
-// (see fingerprint/README.md); "FpLevel" is the comparison level 1..5 (3 when unset).
-inline constexpr char kFpReaderSim[] = "FpReaderSim";
-inline constexpr char kFpLevel[] = "FpLevel";
 // The character device of the cash drawer (the receipt printer's port); default /dev/usb/lp0.
 inline constexpr char kQianxiangDev[] = "qianxiangdev";
 

@@ -1,6 +1,6 @@
 #include "client/fingerprint/fingertemplates.h"
 
-#include "client/core/localkeys.h"
+#include "client/fingerprint/fingerkeys.h"
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
 #include "common/localsettings.h"

@@ -11,7 +11,7 @@
 
 #include "client/checkout/holdercheck.h"
 #include "client/checkout/tform_xfjzh.h"
-#include "client/core/localkeys.h"
+#include "client/fingerprint/fingerkeys.h"
 #include "client/core/sysinfo.h"
 #include "client/fingerprint/fingertemplates.h"
 #include "client/fingerprint/tform_cjzw.h"

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include "fpreader/fpreader.h"
-
 class QLabel;
 class QPushButton;
 
@@ -63,7 +61,7 @@ private:
     void closeReader();
     void showImpression(const QImage& image);
 
-    FU_HANDLE m_reader = nullptr;
+    void* m_reader = nullptr;  // the open reader (FU_HANDLE of the reader library)
     std::unique_ptr<FingerCapture> m_capture;
     QImage m_image;
     QLabel* m_picture;

@@ -4,6 +4,7 @@
 
 #include "client/core/inputhelpers.h"
 #include "client/fingerprint/fingertemplates.h"
+#include "fpreader/fpreader.h"
 
 namespace client {
 

@@ -21,6 +21,7 @@
 #include "common/localsettings.h"
 #include "common/password.h"
 #include "fpalgo/fpalgo.h"
+#include "fpreader/fpreader.h"
 #include "synthfinger.h"
 #include "tests/support/clientfixture.h"
 

@@ -95,8 +95,9 @@ private slots:
     {
         Sysinfo() = {QStringLiteral("c1"), QStringLiteral("收银员"), QStringLiteral("001")};
         for (const char* table :
-             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_kstd_sp", "t_th_lp", "t_th_lp_tmp", "t_jbgl", "s_card"})
+             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_kstd_sp", "t_th_lp", "t_th_lp_tmp", "t_jbgl"})
             sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        sql(testsupport::ClearCardSql());
         sql("update s_czy set sbrq=null");
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, jf, ljjf) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 100, 300), ('C2', 'H1', '张三', '普通', '停用', 0, 500, 500)");
@@ -295,12 +296,8 @@ private slots:
     void giftExchangeByKeys()
     {
         common::DialogRecorder rec;
-        // Home in the main window opens it (the registration); the cashier works in it by keys.
-        QVERIFY(HasWindow(QStringLiteral("兑换礼品")));
-        TForm_thsp w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        {
+        // Home in the main window opens it; the cashier works in it by keys.
+        const bool opened = fromMainWindow<TForm_thsp>(Qt::Key_Home, [&](TForm_thsp& w) {
             QLineEdit* card = w.field(QStringLiteral("cardbh_Edit"));
             QTest::keyClicks(card, QStringLiteral("C1"));
             QTest::keyClick(card, Qt::Key_Return);
@@ -318,7 +315,8 @@ private slots:
             QTest::keyClick(code, Qt::Key_Plus, Qt::KeypadModifier);
             QCOMPARE(w.total(), Money(100));
             QTest::keyClick(code, Qt::Key_PageDown);
-        }
+        });
+        QVERIFY2(opened, qPrintable(rec.texts().join('\n')));
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(kExchangeSaved)});
         QCOMPARE(rows("select bh, sl, dgjf, jf, cardbh, hybh from t_th_lp order by bh"),
                  (QStringList{"L20|3|20|60|C1|H1", "L40|1|40|40|C1|H1"}));

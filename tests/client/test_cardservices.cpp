@@ -38,8 +38,10 @@
 #include "common/password.h"
 #include "common/scrambler.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/modaldriver.h"
 
 using namespace client;
+using testsupport::ModalDriver;
 
 namespace {
 
@@ -63,31 +65,6 @@ void pressF2(QWidget* form)
     QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
     QTest::keyClick(focus, Qt::Key_F2);
 }
-
-// Runs `answer` on each modal window that opens (the windows run with exec()).
-class ModalDriver : public QObject {
-public:
-    explicit ModalDriver(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last) return;
-            m_last = dialog;
-            m_seen << dialog->objectName();
-            m_answer(dialog);
-            // A window the answer left open was refused: closed, so the test goes on and fails.
-            if (m_last && m_last->isVisible()) m_last->reject();
-        });
-        m_timer.start(20);
-    }
-    QStringList seen() const { return m_seen; }
-
-private:
-    std::function<void(QDialog*)> m_answer;
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-    QStringList m_seen;
-};
 
 QString pdfText(const QString& pdf)
 {
@@ -281,21 +258,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&reg));
         QVERIFY(reg.cards().locate(QStringLiteral("bh"), QStringLiteral("C1")));
         {
-            ModalDriver driver([](QDialog* d) {
-                type(d, "mm_Edit", QStringLiteral("123"));
-                pressF2(d);
-            });
+            ModalDriver driver(
+                [](QDialog* d) {
+                    type(d, "mm_Edit", QStringLiteral("123"));
+                    pressF2(d);
+                },
+                true);
             QTest::keyClick(reg.grid()->view(), Qt::Key_F10);
             QCOMPARE(driver.seen(), QStringList{QStringLiteral("Form_card_gs")});
         }
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
         QCOMPARE(reg.cards().text(u"state"), QStringLiteral("挂失"));
         {
-            ModalDriver driver([](QDialog* d) {
-                type(d, "mm_Edit", QStringLiteral("123"));
-                type(d, "xbh_Edit", QStringLiteral("N1"));
-                pressF2(d);
-            });
+            ModalDriver driver(
+                [](QDialog* d) {
+                    type(d, "mm_Edit", QStringLiteral("123"));
+                    type(d, "xbh_Edit", QStringLiteral("N1"));
+                    pressF2(d);
+                },
+                true);
             reg.button(QStringLiteral("会员卡补卡"))->click();
             QCOMPARE(driver.seen(), QStringList{QStringLiteral("Form_card_bf")});
         }
@@ -429,12 +410,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&reg));
         QVERIFY(reg.cards().locate(QStringLiteral("bh"), QStringLiteral("C1")));
         {
-            ModalDriver driver([](QDialog* d) {
-                auto* dialog = static_cast<TForm_card_ysh*>(d);
-                dialog->cardBox()->click();
-                type(d, "ts_Edit", QStringLiteral("5"));
-                pressF2(d);
-            });
+            ModalDriver driver(
+                [](QDialog* d) {
+                    auto* dialog = static_cast<TForm_card_ysh*>(d);
+                    dialog->cardBox()->click();
+                    type(d, "ts_Edit", QStringLiteral("5"));
+                    pressF2(d);
+                },
+                true);
             reg.leaveAction()->trigger();
             QCOMPARE(driver.seen(), QStringList{QStringLiteral("Form_card_ysh")});
         }

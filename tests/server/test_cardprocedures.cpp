@@ -4,7 +4,6 @@
 // Each refusal writes nothing; the ledger audit answers nothing after every test.
 #include <QtTest>
 
-#include <QCborArray>
 #include <QSemaphore>
 #include <QThread>
 
@@ -18,14 +17,6 @@ using testsupport::ServerFixture;
 
 namespace {
 
-QString Answer(RemoteConnection& c, const QString& sql)
-{
-    QCborMap r;
-    if (!c.open(QStringLiteral("my@sql@% ") + sql, &r)) return QStringLiteral("ERROR ") + c.lastError();
-    const QCborValue v = r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0);
-    return v.isNull() ? QStringLiteral("NULL") : v.toVariant().toString();
-}
-
 QString Day(int offset)
 {
     return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
@@ -36,7 +27,7 @@ QString Day(int offset)
 class TestCardProcedures : public QObject {
     Q_OBJECT
 
-    QString value(const QString& sql) { return Answer(*m_conn, sql); }
+    QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
     QString value(const char* sql) { return value(QString::fromUtf8(sql)); }
     void exec(const QString& sql)
     {
@@ -433,7 +424,8 @@ private slots:
                 go.acquire();
                 if (!conn) return;
                 for (int t = 0; t < kTries; ++t) {
-                    const QString a = Answer(*conn, QStringLiteral("exec p_card_qxj 'C1',3,'admin','001'"));
+                    const QString a =
+                        testsupport::QueryValue(*conn, QStringLiteral("exec p_card_qxj 'C1',3,'admin','001'"));
                     if (a.startsWith(QLatin1String("ERROR")))
                         ++errors;
                     else if (a != QLatin1String("0"))

@@ -3,12 +3,14 @@
 #include <QCborArray>
 #include <QHash>
 
+#include "server/cardprocedures.h"
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
 #include "server/frontdeskprocedures.h"
 #include "server/postingprocedures.h"
 #include "server/ledgeraudit.h"
+#include "server/reportprocedures.h"
 #include "server/procedurecatalogue.h"
 
 namespace server {
@@ -43,6 +45,12 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_save_jzh"), p_save_jzh},
         {QStringLiteral("p_save_th_lp"), p_save_th_lp},
         {QStringLiteral("p_save_jbgl"), p_save_jbgl},
+        {QStringLiteral("p_card_bf"), p_card_bf},
+        {QStringLiteral("p_card_gh"), p_card_gh},
+        {QStringLiteral("p_card_ys"), p_card_ys},
+        {QStringLiteral("p_cl_qj"), p_cl_qj},
+        {QStringLiteral("p_card_pl"), p_card_pl},
+        {QStringLiteral("p_card_qxj"), p_card_qxj},
     };
     return procedures;
 }
@@ -53,6 +61,13 @@ const QHash<QString, TableProcedure>& tableRegistry()
 {
     static const QHash<QString, TableProcedure> procedures{
         {QStringLiteral("p_ledger_audit"), p_ledger_audit},
+        {QStringLiteral("p_xfhz"), p_xfhz},
+        {QStringLiteral("p_xjhzb"), p_xjhzb},
+        {QStringLiteral("p_sp_khlx_hz"), p_sp_khlx_hz},
+        {QStringLiteral("p_sp_khlx_zhz"), p_sp_khlx_zhz},
+        {QStringLiteral("p_tch_card"), p_tch_Card},
+        {QStringLiteral("p_tch_sp"), p_tch_sp},
+        {QStringLiteral("p_b_sptch"), p_b_sptch},
     };
     return procedures;
 }
@@ -107,11 +122,10 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
 {
     const auto table = tableRegistry().constFind(call.name.toLower());
     if (table != tableRegistry().constEnd()) {
-        // Read in one transaction, so every section sees the same state.
-        Transaction tx(db);
-        QCborMap answer = (*table)(db, call);
-        tx.commit();
-        return answer;
+        // Audits and reports only read: one read transaction, so every part sees the same state,
+        // rolled back at the end, so nothing they might write (their TEMP tables) outlives them.
+        ReadTransaction tx(db);
+        return (*table)(db, call);
     }
     const auto& procs = registry();
     auto it = procs.constFind(call.name.toLower());

@@ -603,6 +603,11 @@ private:
             QApplication::setActiveWindow(&main);
             QTest::keyClick(&main, Qt::Key(key));
         }
+        // A main window that goes ends the program with a queued exit, which would end the next
+        // window's modal loop at once: run it out in an application loop of its own (exec clears
+        // the exit when it returns).
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         dm.reset();
         m_dm = std::make_unique<Tfrom_DM>(m_cashier.get());
         return opened;

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QHash>
 
+#include "server/cardprocedures.h"
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
@@ -46,6 +47,12 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_save_th_lp"), p_save_th_lp},
         {QStringLiteral("p_save_jbgl"), p_save_jbgl},
         {QStringLiteral("p_save_zw"), p_save_zw},
+        {QStringLiteral("p_card_bf"), p_card_bf},
+        {QStringLiteral("p_card_gh"), p_card_gh},
+        {QStringLiteral("p_card_ys"), p_card_ys},
+        {QStringLiteral("p_cl_qj"), p_cl_qj},
+        {QStringLiteral("p_card_pl"), p_card_pl},
+        {QStringLiteral("p_card_qxj"), p_card_qxj},
     };
     return procedures;
 }

@@ -82,14 +82,14 @@ private slots:
         sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm) values ('G1', '洗发', '次', 12.25, 0.9, 'G1XF'), "
             "('G2', '剪发', '次', 2.5, 0, 'G2JF'), ('G3', '护理', '次', 0.35, 0.7, 'G3HL')");
         // A package balance of C1: ten uses of G2.
-        sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0)");
+        QVERIFY(m_client.maintain("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0)"));
     }
 
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
         sql("delete from t_sale_mx_tmp");
-        sql("update t_spxc set tmpsl=0");
+        QVERIFY(m_client.maintain("update t_spxc set tmpsl=0"));
         sql("update s_system_param set paramvalue='0' where sn in (3, 12, 18, 31, 43)");
         sql("delete from s_system_param where sn=36");
     }
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(Column(window.documentLines(), "bh"), QStringList{QStringLiteral("G1")});
         QVERIFY(window.birthdayShown());
         sql("update s_hy_ren set birth=null where bh='H1'");
-        sql("delete from t_sale_mx; delete from t_sale_hz");
+        QVERIFY(m_client.maintain("delete from t_sale_mx; delete from t_sale_hz"));
         QVERIFY(rec.texts().isEmpty());
     }
 
@@ -585,7 +585,7 @@ private slots:
         QVERIFY(common::Guarded([&] { DeletePendingLine(QStringLiteral("admin"), kCheckoutWindow, first, "剪发"); }));
         QCOMPARE(tmpsl(), QStringLiteral("3"));
         // Identifying the card sets the reservation to what the pending lines hold, not to 0.
-        sql("update t_spxc set tmpsl=99");
+        QVERIFY(m_client.maintain("update t_spxc set tmpsl=99"));
         {
             TForm_xfjzh window;
             QVERIFY(common::Guarded([&] { window.load(); }));

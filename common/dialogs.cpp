@@ -85,7 +85,7 @@ DialogRequest lookOf(DialogRequest r)
     if (r.icon == DialogIcon::None) {
         if (r.buttons != DialogButtons::Ok)
             r.icon = DialogIcon::Question;
-        else if (r.caption == QLatin1String("错误"))
+        else if (r.caption == QStringLiteral("错误"))
             r.icon = DialogIcon::Error;
         else
             r.icon = DialogIcon::Information;

@@ -484,7 +484,7 @@ void TForm_card_edit::buyPackage(const QString& permission)
     readSavedCard(permission, card);
     const PackageCard package{m_savedNumber, card.text(u"xxbh").trimmed(), card.text(u"cardzjm"), card.text(u"hyzjm"),
                               card.text(u"ye")};
-    if (permission == QLatin1String("购置限次卡")) {
+    if (permission == QStringLiteral("购置限次卡")) {
         TForm_xcsp window(package, this);
         window.exec();
     } else {

@@ -104,13 +104,13 @@ END;
 -- trigger below refuses the deletion on the same conditions, whichever client asks.
 CREATE VIEW v_card_keep AS
   SELECT c.bh AS bh,
-         CASE WHEN c.ye <> 0 THEN '卡有余额不能删除!'
+         (SELECT CASE WHEN c.ye <> 0 THEN '卡有余额不能删除!'
               WHEN c.dzye <> 0 THEN '卡有电子钱包余额不能删除!'
               WHEN c.jf <> 0 THEN '卡有积分不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_spxc WHERE bh = c.bh AND sl > 0) THEN '卡有未用完的计次项目不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_spxs WHERE bh = c.bh AND vm_xs_usable(endrq) = 1) THEN '卡有未用完的限时项目不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_sale_mx_tmp WHERE cardbh = c.bh AND jzh = 0) THEN '卡有未结帐的消费不能删除!'
-         END AS why
+         END UNION ALL SELECT wb FROM t_zdlx) AS why
   FROM s_card c;
 
 CREATE TRIGGER tr_s_card_delete BEFORE DELETE ON s_card

@@ -14,9 +14,4 @@ CREATE TABLE t_dxfs (
 );
 CREATE INDEX ix_t_dxfs_pc ON t_dxfs (pc);
 
--- The day's greetings find their members by the "-MM-dd" tail of the solar date, or by the
--- stored lunar day name.
-CREATE INDEX ix_s_hy_ren_birth_dx ON s_hy_ren (substr(birth, -6));
-CREATE INDEX ix_s_hy_ren_jnrq_dx ON s_hy_ren (substr(jnrq, -6));
-CREATE INDEX ix_s_hy_ren_birthd_dx ON s_hy_ren (birthflag, birthd);
-CREATE INDEX ix_s_hy_ren_jnrqd_dx ON s_hy_ren (jnrqflag, jnrqd);
+-- The day's greetings find their members through the month-day indexes of the member table.

@@ -164,9 +164,9 @@ private slots:
 
         const QString day = client::LunarDayName(today), monthName = client::LunarMonthName(today);
         const QStringList lunarDay = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, false, today));
-        QCOMPARE(lunarDay, rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthd=%1) or "
-                                                        "(jnrqflag=1 and jnrqd=%1)")
-                                             .arg(common::QuoteSql(day))));
+        QCOMPARE(lunarDay, rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthm=%1 and "
+                                                        "birthd=%2) or (jnrqflag=1 and jnrqm=%1 and jnrqd=%2) order by bh")
+                                             .arg(common::QuoteSql(monthName), common::QuoteSql(day))));
         QCOMPARE(rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, true, today)),
                  rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthm=%1) or "
                                               "(jnrqflag=1 and jnrqm=%1)")

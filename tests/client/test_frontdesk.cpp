@@ -296,12 +296,8 @@ private slots:
     void giftExchangeByKeys()
     {
         common::DialogRecorder rec;
-        // Home in the main window opens it (the registration); the cashier works in it by keys.
-        QVERIFY(HasWindow(QStringLiteral("兑换礼品")));
-        TForm_thsp w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        {
+        // Home in the main window opens it; the cashier works in it by keys.
+        const bool opened = fromMainWindow<TForm_thsp>(Qt::Key_Home, [&](TForm_thsp& w) {
             QLineEdit* card = w.field(QStringLiteral("cardbh_Edit"));
             QTest::keyClicks(card, QStringLiteral("C1"));
             QTest::keyClick(card, Qt::Key_Return);
@@ -319,7 +315,8 @@ private slots:
             QTest::keyClick(code, Qt::Key_Plus, Qt::KeypadModifier);
             QCOMPARE(w.total(), Money(100));
             QTest::keyClick(code, Qt::Key_PageDown);
-        }
+        });
+        QVERIFY2(opened, qPrintable(rec.texts().join('\n')));
         QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(kExchangeSaved)});
         QCOMPARE(rows("select bh, sl, dgjf, jf, cardbh, hybh from t_th_lp order by bh"),
                  (QStringList{"L20|3|20|60|C1|H1", "L40|1|40|40|C1|H1"}));

@@ -311,6 +311,35 @@ Database::Hooks ConnectionHandler::clientHooks(ClientAuthorizer& rules)
     return hooks;
 }
 
+QCborMap ConnectionHandler::runCall(Database& db, ExecCall& call)
+{
+    call.caller = m_client.operatorCode;
+    // A password checked by a procedure is a guess like a login: slowed the same way, per
+    // operator or card guessed at.
+    const QString name = call.name.toLower();
+    QString guessed;
+    if (name == QLatin1String("p_czy_mm")) guessed = QStringLiteral("czy:") + Arg(call, 0).trimmed();
+    else if (name == QLatin1String("p_card_mm")) guessed = QStringLiteral("card:") + Arg(call, 0).trimmed();
+    else if (name == QLatin1String("p_czy_xgmm")) guessed = QStringLiteral("czy:") + call.caller;
+    LoginThrottle* throttle = guessed.isEmpty() ? nullptr : m_context->throttle;
+    if (throttle) {
+        if (const int wait = throttle->guessWaitSeconds(guessed); wait > 0) {
+            ServerLog(QStringLiteral("密码核对暂缓：%1，操作员 %2，地址 %3，%4 秒后才可再试").arg(guessed, call.caller, m_peerAddress).arg(wait));
+            return ProcedureAnswer(QStringLiteral("0"), QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait));
+        }
+    }
+    QCborMap answer = RunProcedure(db, call);
+    if (throttle) {
+        if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("1")) {
+            throttle->guessSucceeded(guessed);
+        } else {
+            throttle->guessFailed(guessed);
+            ServerLog(QStringLiteral("密码核对失败：%1，操作员 %2，地址 %3").arg(guessed, call.caller, m_peerAddress));
+        }
+    }
+    return answer;
+}
+
 void ConnectionHandler::readClientRules(Database& db)
 {
     // Rights as they are now: a right taken away holds from the next request on.
@@ -383,8 +412,7 @@ ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
     Database& db = database();
     m_lastOpenSql = c.sql;
     if (auto call = ParseExecCall(c.sql)) {
-        call->caller = m_client.operatorCode;
-        QCborMap result = RunProcedure(db, *call);
+        QCborMap result = runCall(db, *call);
         result[kOk] = true;
         return {result};
     }
@@ -406,8 +434,7 @@ QCborMap ConnectionHandler::execute(const QCborMap& request)
     if (c.kind == CommandText::Kind::NoPrefix) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
     Database& db = database();
     if (auto call = ParseExecCall(c.sql)) {
-        call->caller = m_client.operatorCode;
-        const QCborMap answer = RunProcedure(db, *call);
+        const QCborMap answer = runCall(db, *call);
         const QString result = answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString();
         if (result == QLatin1String("0")) {
             const QString reason = answer.value(QLatin1String("reason")).toString();

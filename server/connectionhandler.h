@@ -9,6 +9,7 @@
 
 #include "common/frame.h"
 #include "server/clientauthorizer.h"
+#include "server/commandtext.h"
 #include "server/database.h"
 #include "server/statementwatch.h"
 
@@ -62,6 +63,8 @@ private:
     QCborMap apply(const QCborMap& request);
     QCborMap method(const QCborMap& request, bool* closeAfter);
     Database& database();  // opens on first use; throws DbError
+    // A procedure call of the client, as its operator; password checks slowed like logins.
+    QCborMap runCall(Database& db, ExecCall& call);
     // Before a client's writing request: the operator's rights and the database's own names.
     void readClientRules(Database& db);
     // The checks around each statement of a client's text.

@@ -83,4 +83,22 @@ void LoginThrottle::succeeded(const QString& code)
     m_entries.remove(codeKey(code));
 }
 
+int LoginThrottle::guessWaitSeconds(const QString& key)
+{
+    QMutexLocker lock(&m_lock);
+    return waitOf(QStringLiteral("guess:") + key, m_clock());
+}
+
+void LoginThrottle::guessFailed(const QString& key)
+{
+    QMutexLocker lock(&m_lock);
+    fail(QStringLiteral("guess:") + key, m_clock());
+}
+
+void LoginThrottle::guessSucceeded(const QString& key)
+{
+    QMutexLocker lock(&m_lock);
+    m_entries.remove(QStringLiteral("guess:") + key);
+}
+
 }  // namespace server

@@ -29,6 +29,12 @@ public:
     void failed(const QString& code, const QString& address);
     void succeeded(const QString& code);
 
+    // The same for other guesses (a password checked by a procedure), by what is guessed alone,
+    // so a counter mistyping a signer's password does not lock its own address out of logging in.
+    int guessWaitSeconds(const QString& key);
+    void guessFailed(const QString& key);
+    void guessSucceeded(const QString& key);
+
     const Settings& settings() const { return m_settings; }
 
 private:

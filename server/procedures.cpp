@@ -168,6 +168,11 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
         }
     }
 
+    return ProcedureAnswer(result, reason);
+}
+
+QCborMap ProcedureAnswer(const QString& result, const QString& reason)
+{
     QCborMap field;
     field[QLatin1String("name")] = QLatin1String("result");
     field[QLatin1String("type")] = QLatin1String("text");

@@ -90,7 +90,8 @@ class TestCards : public QObject {
         return check(typed) && !check(typed + QStringLiteral("#other"));
     }
     bool sql(const QString& text) { return m_conn->execute(QStringLiteral("my@sql@% ") + text); }
-    // A card in the table; `extra` sets further columns ("ye=5, mm='...'").
+    // A card in the table; `extra` sets further columns ("ye=5, mm='...'"), on the file: balances
+    // are no client text's to write.
     void card(const QString& bh, const QString& state, int qjflag = 0, const QString& member = QString(),
               const QString& extra = QString())
     {
@@ -98,7 +99,7 @@ class TestCards : public QObject {
                                    "(select mch from s_hy_ren where bh='%2'), '%3', %4, '金卡')")
                         .arg(bh, member, state)
                         .arg(qjflag)));
-        if (!extra.isEmpty()) QVERIFY(sql(QStringLiteral("update s_card set %1 where bh='%2'").arg(extra, bh)));
+        if (!extra.isEmpty()) QVERIFY(m_client.maintain(QStringLiteral("update s_card set %1 where bh='%2'").arg(extra, bh)));
     }
     void icManagement(bool on)
     {

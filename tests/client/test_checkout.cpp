@@ -87,7 +87,7 @@ private slots:
 
     void init()
     {
-        Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
+        QVERIFY(m_client.logIn(QStringLiteral("admin")));
         sql("delete from t_sale_mx_tmp");
         QVERIFY(m_client.maintain("update t_spxc set tmpsl=0"));
         sql("update s_system_param set paramvalue='0' where sn in (3, 12, 18, 31, 43)");
@@ -548,7 +548,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         QFETCH(QString, stored);
-        Sysinfo().czy = operatorCode;
+        // The counter's operator logged in: lines are booked for the session's operator.
+        QVERIFY(m_client.logIn(operatorCode, operatorCode == QLatin1String("admin") ? QString() : QStringLiteral("pw")));
         common::DialogRecorder rec;
         TForm_xfjzh window;
         QVERIFY(common::Guarded([&] { window.load(); }));
@@ -691,8 +692,10 @@ private slots:
         QVERIFY(common::Guarded([&] {
             checkoutId = AddPendingLine(QStringLiteral("admin"), kCheckoutWindow, "001", none, line);
             quickId = AddPendingLine(QStringLiteral("admin"), kQuickChannelWindow, "001", none, line);
-            AddPendingLine(QStringLiteral("o2"), kCheckoutWindow, "001", none, line);
         }));
+        // Another counter's line, booked on its own connection.
+        sql("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, gsbh, cardbh, bs, id, jzh) values "
+            "('o2', 'G1', '洗发', 12.25, 1, 1, 12.3, 0, '001', '', 0, 1, 0)");
         QCOMPARE(checkoutId, 1);
         QCOMPARE(quickId, 1);
         TForm_xfjzh window;

@@ -603,6 +603,9 @@ private:
             QApplication::setActiveWindow(&main);
             QTest::keyClick(&main, Qt::Key(key));
         }
+        // The main window ends the program when it goes (a queued exit); the test goes on, so
+        // the exit is dropped before it ends the next test's window the moment it opens.
+        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
         dm.reset();
         m_dm = std::make_unique<Tfrom_DM>(m_cashier.get());
         return opened;

@@ -421,6 +421,16 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("登录失败：密码错误，用户编号 t1，地址 127.0.0.1")), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("guess-")));
         QVERIFY(!log.contains(QStringLiteral("secret")));
+        // A card password checked by its procedure is slowed the same way, per card.
+        QVERIFY(admin->execute(QStringLiteral("my@sql@% insert into s_card (bh, state, mm) values ('K1', '启用', '%1'), "
+                                              "('K2', '启用', '%1')")
+                                   .arg(common::PasswordDigest(QStringLiteral("2468")))));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QueryValue(*admin, QStringLiteral("exec p_card_mm 'K1','%1'").arg(1000 + i)), QStringLiteral("0"));
+        QCOMPARE(QueryValue(*admin, QStringLiteral("exec p_card_mm 'K1','2468'")), QStringLiteral("0"));
+        QVERIFY(!admin->execute(QStringLiteral("my@sql@% exec p_card_mm 'K1','2468'")));
+        QVERIFY2(admin->lastError().contains(QStringLiteral("密码错误次数过多")), qPrintable(admin->lastError()));
+        QCOMPARE(QueryValue(*admin, QStringLiteral("exec p_card_mm 'K2','2468'")), QStringLiteral("1"));
     }
 
 private:

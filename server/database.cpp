@@ -326,6 +326,20 @@ Transaction::~Transaction()
     }
 }
 
+ReadTransaction::ReadTransaction(Database& db) : m_db(db)
+{
+    m_db.run(QStringLiteral("BEGIN"));
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_db.inTransaction()) return;
+    try {
+        m_db.run(QStringLiteral("ROLLBACK"));
+    } catch (const DbError&) {
+    }
+}
+
 void Transaction::commit()
 {
     m_db.run(QStringLiteral("COMMIT"));

@@ -126,6 +126,17 @@ private:
     bool m_done = false;
 };
 
+// RAII read transaction: BEGIN (deferred), always rolled back. What runs inside sees one state
+// of the database, and nothing it might write outlives it (a report's TEMP tables included).
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+
+private:
+    Database& m_db;
+};
+
 // Binds parameters (null, integers, doubles, texts, byte arrays) to a prepared statement.
 void BindParams(sqlite3_stmt* st, const QVariantList& params);
 

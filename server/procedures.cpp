@@ -10,6 +10,7 @@
 #include "server/postingprocedures.h"
 #include "server/ledgeraudit.h"
 #include "server/passwordprocedures.h"
+#include "server/reportprocedures.h"
 #include "server/procedurecatalogue.h"
 #include "server/protecteddata.h"
 
@@ -58,6 +59,13 @@ const QHash<QString, TableProcedure>& tableRegistry()
 {
     static const QHash<QString, TableProcedure> procedures{
         {QStringLiteral("p_ledger_audit"), p_ledger_audit},
+        {QStringLiteral("p_xfhz"), p_xfhz},
+        {QStringLiteral("p_xjhzb"), p_xjhzb},
+        {QStringLiteral("p_sp_khlx_hz"), p_sp_khlx_hz},
+        {QStringLiteral("p_sp_khlx_zhz"), p_sp_khlx_zhz},
+        {QStringLiteral("p_tch_card"), p_tch_Card},
+        {QStringLiteral("p_tch_sp"), p_tch_sp},
+        {QStringLiteral("p_b_sptch"), p_b_sptch},
     };
     return procedures;
 }
@@ -134,11 +142,10 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
 {
     const auto table = tableRegistry().constFind(call.name.toLower());
     if (table != tableRegistry().constEnd()) {
-        // Read in one transaction, so every section sees the same state.
-        Transaction tx(db);
-        QCborMap answer = (*table)(db, call);
-        tx.commit();
-        return answer;
+        // Audits and reports only read: one read transaction, so every part sees the same state,
+        // rolled back at the end, so nothing they might write (their TEMP tables) outlives them.
+        ReadTransaction tx(db);
+        return (*table)(db, call);
     }
     const auto& procs = registry();
     auto it = procs.constFind(call.name.toLower());

@@ -32,6 +32,7 @@ const char* className(ConditionKind kind)
         case ConditionKind::Spml:
             return "Form_tj_spml";
         case ConditionKind::None:
+        case ConditionKind::Month:
             break;
     }
     return "Form_tj";

@@ -80,8 +80,31 @@ ReportChart::Kind ReportChart::kind() const
     return m_line->isChecked() ? Kind::Line : m_pie->isChecked() ? Kind::Pie : Kind::Bar;
 }
 
+void ReportChart::setValueChoices(const QList<QPair<QString, QString>>& choices)
+{
+    auto* group = new QButtonGroup(this);
+    auto* row = qobject_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(0)->layout());
+    int at = 0;
+    for (const auto& [caption, field] : choices) {
+        auto* b = new QRadioButton(caption, this);
+        b->setObjectName(QStringLiteral("value%1_Radio").arg(m_choices.size()));
+        group->addButton(b);
+        row->insertWidget(at++, b);
+        m_choices << b;
+        connect(b, &QRadioButton::clicked, this, [this, field] {
+            m_valueField = field;
+            if (m_rows) rebuild(*m_rows);
+        });
+    }
+    if (!m_choices.isEmpty()) {
+        m_choices.first()->setChecked(true);
+        m_valueField = choices.first().second;
+    }
+}
+
 void ReportChart::rebuild(const common::DataSet& rows)
 {
+    m_rows = &rows;
     m_labels.clear();
     m_values.clear();
     const int labelColumn = rows.fieldIndex(m_labelField);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 class QCheckBox;
@@ -28,6 +30,11 @@ public:
     // Rebuilds the series from `rows` (all rows, whatever their order); an empty or closed
     // result leaves no series and disables the marks, "三维" and "打  印".
     void rebuild(const common::DataSet& rows);
+    // Radio buttons choosing the value column (caption, field), the first one chosen; choosing
+    // one rebuilds the chart from the rows of the last rebuild.
+    void setValueChoices(const QList<QPair<QString, QString>>& choices);
+    QRadioButton* valueChoice(int index) const { return m_choices.value(index); }
+    QString valueField() const { return m_valueField; }
 
     Kind kind() const;
     // The top of the value axis: a little above the largest value, 0 without a series.
@@ -50,6 +57,8 @@ public:
 private:
     void build();
 
+    const common::DataSet* m_rows = nullptr;
+    QList<QRadioButton*> m_choices;
     QString m_labelField;
     QString m_valueField;
     QStringList m_labels;

@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
+
+#include <functional>
 
 namespace client {
 
@@ -19,6 +22,8 @@ namespace client {
 //   {branchand}   " and gsbh='<code>'", or nothing for "所有"
 //   {operation} {operationand}   the chosen operation, and " and flag='<operation>'"
 //   {cardno} {memberno} {membername}   the consumption summary's edits
+//   {enddayend}   the period's last day "yyyy-mm-dd 23:59:59" (columns holding a day or a time)
+//   {rowbranch} {rowcode}   a detail's row: its gsbh and bh (see detailSql)
 struct ReportColumn {
     QString caption;  // "group|sub" for a two-level caption
     QString field;
@@ -26,8 +31,9 @@ struct ReportColumn {
     bool sum = false;  // the footer shows the column's sum
 };
 
-// The small condition windows; None for reports queried through the universal query.
-enum class ConditionKind { None, Chzh, Qxj, Czjl, Khlx, Spml };
+// The small condition windows; None for reports queried through the universal query; Month for
+// the monthly summary's own month and branch lists on the toolbar.
+enum class ConditionKind { None, Chzh, Qxj, Czjl, Khlx, Spml, Month };
 
 struct ReportDescription {
     QString caption;        // menu caption
@@ -48,11 +54,16 @@ struct ReportDescription {
     QString periodFormat = QStringLiteral("yyyy-MM-dd HH:mm");
     QString allBranches = QStringLiteral("所有");  // {branch} for "所有"
 
-    // Opening: a default query, asking at the first activation, or nothing.
-    enum class Opening { DefaultQuery, Ask, Nothing } opening = Opening::DefaultQuery;
+    // Opening: a default query, asking at the first activation, nothing, or the condition
+    // window's statement over the default period of today 00:00 to now (the operator's branch
+    // unless they may choose, then all).
+    enum class Opening { DefaultQuery, Ask, Nothing, TodayPeriod } opening = Opening::DefaultQuery;
     QString defaultSql;  // the whole select of the default query
 
     QList<ReportColumn> columns;
+    // Columns that depend on the database, made when the window is created and appended to
+    // `columns` (the card-sale commission's three columns per card type).
+    std::function<QList<ReportColumn>()> columnsOnCreation;
     // The member-name column, hidden for operators without the right "会员姓名".
     QString memberNameField;
     // The print header shows the period (rq_Label).
@@ -62,9 +73,19 @@ struct ReportDescription {
     QString chartValueField;
     // The "异店消费" box: sale branch gsbh against the card's branch cardjg.
     bool otherBranchBox = false;
+    // The chart from a statement of its own (filled in like conditionSql) instead of the result,
+    // and the choice of its value column ("按数量" -> sl, ...).
+    QString chartSql;
+    QList<QPair<QString, QString>> chartValueChoices;
+    // A detail grid below the result (the commissions): double-clicking a result row lists
+    // detailSql for it, "明细全部" lists detailAllSql; "打印" prints the grid that has the focus.
+    QString detailSql;
+    QString detailAllSql;
+    QList<ReportColumn> detailColumns;
 
     QString title() const { return windowCaption.isEmpty() ? caption : windowCaption; }
     bool hasChart() const { return !chartLabelField.isEmpty() && !chartValueField.isEmpty(); }
+    bool hasDetail() const { return !detailColumns.isEmpty(); }
 };
 
 // The values a condition window gives.

@@ -26,6 +26,12 @@ QString UniversalQuerySql(const ReportDescription& report, const QString& condit
 QString ExpandReportSql(const QString& text, const ReportDescription& report, const ReportSession& session,
                         const ReportPeriod& period)
 {
+    return ExpandDetailSql(text, report, session, period, QString(), QString());
+}
+
+QString ExpandDetailSql(const QString& text, const ReportDescription& report, const ReportSession& session,
+                        const ReportPeriod& period, const QString& rowBranch, const QString& rowCode)
+{
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     const QString branch = period.branch.isEmpty() ? report.allBranches : period.branch;
     const QList<QPair<QString, QString>> values{
@@ -45,6 +51,10 @@ QString ExpandReportSql(const QString& text, const ReportDescription& report, co
         {QStringLiteral("{cardno}"), common::QuoteSql(period.cardNo)},
         {QStringLiteral("{memberno}"), common::QuoteSql(period.memberNo)},
         {QStringLiteral("{membername}"), common::QuoteSql(period.memberName)},
+        {QStringLiteral("{enddayend}"),
+         common::QuoteSql(period.end.date().toString(dateFormat) + QStringLiteral(" 23:59:59"))},
+        {QStringLiteral("{rowbranch}"), common::QuoteSql(rowBranch)},
+        {QStringLiteral("{rowcode}"), common::QuoteSql(rowCode)},
     };
     // One pass from left to right, so a filled-in value is never read as a name.
     QString out;
@@ -62,6 +72,38 @@ QString ExpandReportSql(const QString& text, const ReportDescription& report, co
         if (!replaced) out += text.at(i++);
     }
     return out;
+}
+
+QString MonthlyCondition(const QString& month, const QString& chosenBranch, const ReportSession& session)
+{
+    QStringList parts;
+    if (month != QStringLiteral("全部")) {
+        // rq holds the day "yyyy-mm-dd": the months from January to the chosen one.
+        parts << QStringLiteral("rq>=") +
+                     common::QuoteSql(QString::number(session.today.year()) + QStringLiteral("-01-01"))
+              << QStringLiteral("rq<=") + common::QuoteSql(month + QStringLiteral("-31"));
+    }
+    QString branch = chosenBranch;
+    if (branch.isEmpty() && session.operatorCode != QStringLiteral("admin")) branch = session.branch;
+    if (!branch.isEmpty()) parts << QStringLiteral("gsbh=") + common::QuoteSql(branch);
+    return parts.isEmpty() ? QString() : QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+}
+
+QStringList MonthChoices(const QDate& today)
+{
+    QStringList months;
+    for (int m = today.month(); m >= 1; --m) months << QDate(today.year(), m, 1).toString(QStringLiteral("yyyy-MM"));
+    months << QStringLiteral("全部");
+    return months;
+}
+
+ReportPeriod TodayPeriod(const ReportSession& session, const QDateTime& now)
+{
+    ReportPeriod p;
+    p.start = QDateTime(now.date(), QTime(0, 0));
+    p.end = now;
+    if (!session.mayQueryOtherBranches) p.branch = session.branch;
+    return p;
 }
 
 QString PeriodLabel(const ReportPeriod& period, const QString& format)

@@ -26,6 +26,18 @@ QString UniversalQuerySql(const ReportDescription& report, const QString& condit
 // A report text with its brace names filled in (see ReportDescription).
 QString ExpandReportSql(const QString& text, const ReportDescription& report, const ReportSession& session,
                         const ReportPeriod& period = {});
+// A detail statement for a result row: {rowbranch} and {rowcode} are its gsbh and bh.
+QString ExpandDetailSql(const QString& text, const ReportDescription& report, const ReportSession& session,
+                        const ReportPeriod& period, const QString& rowBranch, const QString& rowCode);
+// The monthly summary's condition: months of the current year up to `month` ("yyyy-mm"; none for
+// "全部"), and a branch: the chosen one, or for others than admin their own when none is chosen.
+// Empty, or " where ..." (the branch joins the months with "and", or stands alone after "where").
+QString MonthlyCondition(const QString& month, const QString& chosenBranch, const ReportSession& session);
+// The month list: the months of the year of `today` from its month down to January, then "全部".
+QStringList MonthChoices(const QDate& today);
+// The default period: today 00:00 to now; the operator's branch unless they may choose (all).
+ReportPeriod TodayPeriod(const ReportSession& session, const QDateTime& now);
+
 // The period label: "日期：" + start + "～" + end.
 QString PeriodLabel(const ReportPeriod& period, const QString& format);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -41,6 +43,7 @@ const QString kOtherBranches = QStringLiteral("查询其它分支机构");
 
 TForm_report::TForm_report(ReportDescription report, QWidget* parent) : QDialog(parent), m_report(std::move(report))
 {
+    if (m_report.columnsOnCreation) common::Guarded([this] { m_report.columns += m_report.columnsOnCreation(); });
     setObjectName(m_report.className);
     setWindowTitle(m_report.title());
     resize(980, 600);
@@ -71,6 +74,24 @@ TForm_report::TForm_report(ReportDescription report, QWidget* parent) : QDialog(
         connect(m_otherBranch, &QCheckBox::toggled, this,
                 [this](bool on) { common::Guarded([&] { filterOtherBranch(on); }); });
     }
+    if (m_report.hasDetail()) {
+        connect(addButton("mxqb_Button", QStringLiteral("明细全部"), QStringLiteral("明细全部")), &QPushButton::clicked,
+                this, common::Guard([this] { showAllDetail(); }));
+    }
+    if (m_report.conditionWindow == ConditionKind::Month) {
+        // The monthly summary's own conditions: the months of this year and the branch.
+        top->addSpacing(20);
+        top->addWidget(new QLabel(QStringLiteral("月份："), this));
+        m_month = new QComboBox(this);
+        m_month->setObjectName(QStringLiteral("yf_ComboBox"));
+        m_month->addItems(MonthChoices(QDate::currentDate()));
+        top->addWidget(m_month);
+        top->addWidget(new QLabel(QStringLiteral("分支机构："), this));
+        m_monthBranch = new QComboBox(this);
+        m_monthBranch->setObjectName(QStringLiteral("gsbh_ComboBox"));
+        m_monthBranch->setMinimumWidth(120);
+        top->addWidget(m_monthBranch);
+    }
     top->addSpacing(20);
     m_period = new QLabel(this);
     m_period->setObjectName(QStringLiteral("rq_Label"));
@@ -93,9 +114,30 @@ TForm_report::TForm_report(ReportDescription report, QWidget* parent) : QDialog(
         m_pages = new QTabWidget(this);
         m_pages->setObjectName(QStringLiteral("PageControl1"));
         m_chart = new ReportChart(m_report.chartLabelField, m_report.chartValueField);
+        if (!m_report.chartValueChoices.isEmpty()) m_chart->setValueChoices(m_report.chartValueChoices);
         m_pages->addTab(m_grid, QStringLiteral("表格"));
         m_pages->addTab(m_chart, QStringLiteral("图表"));
         layout->addWidget(m_pages, 1);
+    } else if (m_report.hasDetail()) {
+        // The result above, the rows behind a chosen result row below.
+        m_detail = new DataGrid(this);
+        m_detail->setObjectName(QStringLiteral("DBGridEh2"));
+        for (const ReportColumn& c : m_report.detailColumns) {
+            m_detail->addColumn(c.caption, c.field, c.width);
+            if (c.sum) m_detail->setFooterSum(c.field);
+        }
+        m_detail->setFooterText(m_report.detailColumns.first().field, QStringLiteral("合计"));
+        m_detail->setDataSet(&m_detailRows);
+        m_detail->model()->setReadOnly(true);
+        auto* split = new QSplitter(Qt::Vertical, this);
+        split->addWidget(m_grid);
+        split->addWidget(m_detail);
+        layout->addWidget(split, 1);
+        connect(m_grid, &DataGrid::activated, this, [this](int row) { common::Guarded([&] { showDetail(row); }); });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now == m_grid->view()) m_printDetail = false;
+            if (now == m_detail->view()) m_printDetail = true;
+        });
     } else {
         layout->addWidget(m_grid, 1);
     }
@@ -136,9 +178,12 @@ void TForm_report::showEvent(QShowEvent* event)
         m_hideMemberName = !m_report.memberNameField.isEmpty() && !Sysinfo().isAdmin() && !HasPermission(kMemberNames);
     });
     if (m_hideMemberName) m_grid->setFieldHidden(m_report.memberNameField, true);
+    if (m_monthBranch) common::Guarded([this] { fillMonthBranches(); });
     // Opening: the default query at once, or asking for conditions once the window shows.
     if (m_report.opening == ReportDescription::Opening::DefaultQuery)
         common::Guarded([this] { runDefault(); });
+    else if (m_report.opening == ReportDescription::Opening::TodayPeriod)
+        common::Guarded([this] { runPeriod(TodayPeriod(session(), QDateTime::currentDateTime())); });
     else if (m_report.opening == ReportDescription::Opening::Ask)
         QMetaObject::invokeMethod(
             this, [this] { common::Guarded([this] { query(); }); }, Qt::QueuedConnection);
@@ -147,12 +192,75 @@ void TForm_report::showEvent(QShowEvent* event)
 void TForm_report::runDefault()
 {
     m_condition.clear();
-    if (!m_report.defaultSql.isEmpty()) runSql(ExpandReportSql(m_report.defaultSql, m_report, session()));
+    if (m_report.conditionWindow == ConditionKind::Month)
+        runMonthly();
+    else if (!m_report.defaultSql.isEmpty())
+        runSql(ExpandReportSql(m_report.defaultSql, m_report, session()));
+}
+
+void TForm_report::fillMonthBranches()
+{
+    const ReportSession who = session();
+    common::DataSet branches;
+    OpenQuery(QStringLiteral("select bh,mch from s_Gs order by bh"), branches);
+    m_monthBranch->clear();
+    // Admin and holders of the right choose (none chosen: every branch for admin, their own for
+    // the others); the others see their own branch only.
+    if (who.mayQueryOtherBranches) m_monthBranch->addItem(QString());
+    for (int r = 0; r < branches.recordCount(); ++r) {
+        const QString code = branches.text(r, 0).trimmed();
+        if (!who.mayQueryOtherBranches && code != who.branch) continue;
+        m_monthBranch->addItem(code + QLatin1Char('-') + branches.text(r, 1).trimmed());
+    }
+    m_monthBranch->setEnabled(who.mayQueryOtherBranches);
+}
+
+void TForm_report::runMonthly()
+{
+    const QString month = m_month->currentText();
+    const QString branch = m_monthBranch->currentText().section(QLatin1Char('-'), 0, 0).trimmed();
+    m_period->setText(QStringLiteral("年份：") + month);
+    runSql(m_report.baseSelect + MonthlyCondition(month, branch, session()) + m_report.suffix);
+}
+
+void TForm_report::runPeriod(const ReportPeriod& period)
+{
+    m_lastPeriod = period;
+    m_hasPeriod = true;
+    m_period->setText(PeriodLabel(period, m_report.periodFormat));
+    runSql(ExpandReportSql(m_report.conditionSql, m_report, session(), period));
+}
+
+void TForm_report::showDetail(int row)
+{
+    if (!m_detail || !m_hasPeriod || row < 0 || row >= m_rows.recordCount()) return;
+    const int branch = m_rows.fieldIndex(u"gsbh");
+    const int code = m_rows.fieldIndex(u"bh");
+    runDetail(ExpandDetailSql(m_report.detailSql, m_report, session(), m_lastPeriod,
+                              branch < 0 ? QString() : m_rows.text(row, branch).trimmed(),
+                              code < 0 ? QString() : m_rows.text(row, code).trimmed()));
+}
+
+void TForm_report::showAllDetail()
+{
+    if (!m_detail) return;
+    if (!m_hasPeriod) common::AbandonWith(QStringLiteral("请先查询"));
+    runDetail(ExpandReportSql(m_report.detailAllSql, m_report, session(), m_lastPeriod));
+}
+
+void TForm_report::runDetail(const QString& sql)
+{
+    m_lastSql = sql;
+    if (!TryOpenQuery(sql, m_detailRows)) common::AbandonWith(QStringLiteral("网络异常不能提取数据！"));
 }
 
 void TForm_report::query()
 {
     const ReportSession who = session();
+    if (m_report.conditionWindow == ConditionKind::Month) {
+        runMonthly();
+        return;
+    }
     if (m_report.conditionWindow == ConditionKind::None) {
         m_condition.clear();
         const auto condition = AskCondition(m_report.queryMode, this);
@@ -164,9 +272,7 @@ void TForm_report::query()
     ConditionWindow window(m_report.conditionWindow, who.mayQueryOtherBranches, who.branch, this);
     window.fillBranches();
     if (window.exec() != QDialog::Accepted) return;
-    const ReportPeriod period = window.period();
-    m_period->setText(PeriodLabel(period, m_report.periodFormat));
-    runSql(ExpandReportSql(m_report.conditionSql, m_report, who, period));
+    runPeriod(window.period());
 }
 
 bool TForm_report::runSql(const QString& sql)
@@ -201,7 +307,16 @@ void TForm_report::afterQuery()
     // A column hidden for lack of a right stays hidden whatever the query.
     if (m_hideMemberName) m_grid->setFieldHidden(m_report.memberNameField, true);
     if (m_otherBranch && m_otherBranch->isChecked()) filterOtherBranch(true);
-    if (m_chart) m_chart->rebuild(m_rows);
+    if (m_detail) m_detailRows.clear();
+    if (!m_chart) return;
+    if (m_report.chartSql.isEmpty()) {
+        m_chart->rebuild(m_rows);
+        return;
+    }
+    // The chart's own statement over the same period.
+    if (!TryOpenQuery(ExpandReportSql(m_report.chartSql, m_report, session(), m_lastPeriod), m_chartRows))
+        m_chartRows.clear();
+    m_chart->rebuild(m_chartRows);
 }
 
 void TForm_report::filterOtherBranch(bool on)
@@ -216,8 +331,10 @@ void TForm_report::filterOtherBranch(bool on)
     const int sale = m_rows.fieldIndex(u"gsbh");
     const int card = m_rows.fieldIndex(u"cardjg");
     if (sale < 0 || card < 0) return;
+    // A walk-in sale (no card, so no card branch) is no consumption away from the card's branch.
     for (int r = 0; r < m_rows.recordCount();) {
-        if (m_rows.text(r, sale).trimmed() == m_rows.text(r, card).trimmed()) {
+        const QString cardBranch = m_rows.text(r, card).trimmed();
+        if (cardBranch.isEmpty() || m_rows.text(r, sale).trimmed() == cardBranch) {
             m_rows.moveTo(r);
             m_rows.deleteCurrent();
         } else {
@@ -225,18 +342,20 @@ void TForm_report::filterOtherBranch(bool on)
         }
     }
     m_rows.mergeChanges();
-    if (m_chart) m_chart->rebuild(m_rows);
+    if (m_chart && m_report.chartSql.isEmpty()) m_chart->rebuild(m_rows);
 }
 
 void TForm_report::print(bool preview)
 {
-    if (m_rows.isEmpty()) return;
+    // The grid that had the focus last: the result, or the commissions' detail.
+    const bool detail = m_detail && m_printDetail;
+    if (detail ? m_detailRows.isEmpty() : m_rows.isEmpty()) return;
     QString header;
     if (m_report.printPeriod) header = m_period->text();
     QSet<QString> sums;
-    for (const ReportColumn& c : m_report.columns)
+    for (const ReportColumn& c : detail ? m_report.detailColumns : m_report.columns)
         if (c.sum) sums.insert(c.field);
-    PrintReportGrid(this, *m_grid, m_report.title(), m_report.className, header, sums, preview);
+    PrintReportGrid(this, detail ? *m_detail : *m_grid, m_report.title(), m_report.className, header, sums, preview);
 }
 
 void TForm_report::exportRows()

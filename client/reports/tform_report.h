@@ -8,6 +8,7 @@
 #include "common/dataset.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -32,6 +33,17 @@ public:
     ReportChart* chart() const { return m_chart; }
     QLabel* periodLabel() const { return m_period; }
     QCheckBox* otherBranchBox() const { return m_otherBranch; }
+    // The monthly summary's month and branch lists.
+    QComboBox* monthBox() const { return m_month; }
+    QComboBox* monthBranchBox() const { return m_monthBranch; }
+    // The chart's own rows (reports with a chart statement).
+    common::DataSet& chartRows() { return m_chartRows; }
+    // The detail grid of the commissions.
+    DataGrid* detailGrid() const { return m_detail; }
+    common::DataSet& detailRows() { return m_detailRows; }
+    // Lists the detail of result row `row` (double-click), or of the whole period ("明细全部").
+    void showDetail(int row);
+    void showAllDetail();
     QPushButton* button(const char* objectName) const;
     // The SQL of the last query sent.
     QString lastSql() const { return m_lastSql; }
@@ -58,6 +70,10 @@ private:
     void afterQuery();
     void filterOtherBranch(bool on);
     void runDefault();
+    void runMonthly();
+    void runPeriod(const ReportPeriod& period);
+    void fillMonthBranches();
+    void runDetail(const QString& sql);
 
     ReportDescription m_report;
     common::DataSet m_rows;
@@ -66,6 +82,14 @@ private:
     QTabWidget* m_pages = nullptr;
     QLabel* m_period;
     QCheckBox* m_otherBranch = nullptr;
+    QComboBox* m_month = nullptr;
+    QComboBox* m_monthBranch = nullptr;
+    common::DataSet m_chartRows;
+    DataGrid* m_detail = nullptr;
+    common::DataSet m_detailRows;
+    bool m_printDetail = false;  // the detail grid had the focus last
+    ReportPeriod m_lastPeriod;   // the period of the last query through a condition window
+    bool m_hasPeriod = false;
     QString m_condition;  // the universal query's last condition
     QString m_lastSql;
     bool m_activated = false;

@@ -9,8 +9,11 @@
 #include "client/core/lookupwindow.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
+#include "client/reports/reportsql.h"
+#include "client/reports/reportwindows.h"
 #include "common/quoting.h"
 #include "server/database.h"
+#include "server/reportprocedures.h"
 
 using server::Database;
 
@@ -126,6 +129,41 @@ private slots:
         QTest::newRow("recharges of a card") << QStringLiteral("select * from t_chzh where bh='C00042' and rq>='2026-01-01'");
         QTest::newRow("lines of a day")
             << QStringLiteral("select sum(je) from t_sale_mx where rq>=%1").arg(common::QuoteSql(today.toString(Qt::ISODate)));
+        // The member and sales reports: their default queries, a universal-query condition on
+        // the date, their condition windows' statements, the monthly summary's conditions, and
+        // the statements of the report procedures. The balance reports (cards, packages) list
+        // whole tables by nature and are left out.
+        const client::ReportSession who{QStringLiteral("o1"), QStringLiteral("003"), false, today};
+        client::ReportPeriod period;
+        period.start = QDateTime(today.addDays(-30), QTime(0, 0));
+        period.end = QDateTime(today, QTime(23, 59, 59));
+        period.branch = QStringLiteral("003");
+        const QStringList balances{QStringLiteral("会员卡积分表"), QStringLiteral("会员卡余额表"),
+                                   QStringLiteral("限次商品余表"), QStringLiteral("限时商品余表")};
+        for (const client::ReportDescription& r : client::ReportCatalogue()) {
+            if (balances.contains(r.caption)) continue;
+            const QByteArray name = r.caption.toUtf8();
+            if (!r.defaultSql.isEmpty()) QTest::newRow(name + " default") << client::ExpandReportSql(r.defaultSql, r, who);
+            if (r.queryMode > 0)
+                QTest::newRow(name + " universal query")
+                    << client::UniversalQuerySql(r, QStringLiteral(" where (rq>='2026-01-01 00:00')  "), who);
+            if (!r.conditionSql.isEmpty() && !r.conditionSql.startsWith(QLatin1String("exec")))
+                QTest::newRow(name + " period") << client::ExpandReportSql(r.conditionSql, r, who, period);
+            if (!r.detailSql.isEmpty() && !r.detailSql.startsWith(QLatin1String("exec"))) {
+                QTest::newRow(name + " detail")
+                    << client::ExpandDetailSql(r.detailSql, r, who, period, QStringLiteral("003"), QStringLiteral("admin"));
+                QTest::newRow(name + " detail, all") << client::ExpandReportSql(r.detailAllSql, r, who, period);
+            }
+            if (r.conditionWindow == client::ConditionKind::Month) {
+                const client::ReportSession admin{QStringLiteral("admin"), QStringLiteral("001"), true, today};
+                const QString month = today.toString(QStringLiteral("yyyy-MM"));
+                QTest::newRow(name + " months") << r.baseSelect + client::MonthlyCondition(month, QString(), admin) + r.suffix;
+                QTest::newRow(name + " all months of a branch")
+                    << r.baseSelect + client::MonthlyCondition(QStringLiteral("全部"), QStringLiteral("003"), admin) + r.suffix;
+            }
+        }
+        for (const server::ReportStatement& s : server::ReportProcedureStatements())
+            QTest::newRow(qPrintable(QStringLiteral("procedure ") + s.name)) << s.sql;
         for (bool lunar : {false, true})
             for (bool month : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("reminders lunar %1 month %2").arg(lunar).arg(month)))
@@ -135,7 +173,7 @@ private slots:
     {
         QFETCH(QString, sql);
         static const QRegularExpression fullRead(
-            QStringLiteral(R"(^SCAN (s_card|c|s_hy_ren|h|t_sale_hz|t_sale_mx|t_chzh)\b)"));
+            QStringLiteral(R"(^SCAN (s_card|c|s_hy_ren|h|t_sale_hz|t_sale_mx|m|t_chzh|t_th_lp|t_spxc_mx|x|t_spxs|s|t_card_jl|t_card_qxj|q)\b)"));
         QStringList plan;
         for (const QString& row : rowsOf(*m_db, QStringLiteral("explain query plan ") + sql))
             plan << row.section(QLatin1Char('|'), 3);

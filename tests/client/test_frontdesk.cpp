@@ -603,9 +603,11 @@ private:
             QApplication::setActiveWindow(&main);
             QTest::keyClick(&main, Qt::Key(key));
         }
-        // The main window ends the program when it goes (a queued exit); the test goes on, so
-        // the exit is dropped before it ends the next test's window the moment it opens.
-        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+        // A main window that goes ends the program with a queued exit, which would end the next
+        // window's modal loop at once: run it out in an application loop of its own (exec clears
+        // the exit when it returns).
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         dm.reset();
         m_dm = std::make_unique<Tfrom_DM>(m_cashier.get());
         return opened;

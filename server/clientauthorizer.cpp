@@ -46,6 +46,19 @@ QString firstKeyword(const char* sql)
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// Whether a statement resolves conflicts by replacing rows: REPLACE INTO, INSERT OR REPLACE,
+// UPDATE OR REPLACE (also after a WITH clause); literals and comments are left out of the search.
+bool replaces(const char* sql)
+{
+    static const QRegularExpression noise(QStringLiteral(R"('(?:[^']|'')*'|"(?:[^"]|"")*"|--[^\n]*|/\*.*?\*/)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(QStringLiteral(R"(\b(?:or\s+replace|replace\s+into)\b)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(sql ? sql : "");
+    text.replace(noise, QStringLiteral(" "));
+    return re.match(text).hasMatch();
+}
+
 QString text(const char* s)
 {
     return QString::fromUtf8(s ? s : "");
@@ -105,11 +118,13 @@ int ClientAuthorizer::decide(ClientContext& context, int action, const char* a, 
             return IsSecretColumn(text(a), text(b)) ? SQLITE_IGNORE : SQLITE_OK;
         case SQLITE_INSERT:
             if (byTrigger) return SQLITE_OK;
+            context.written.insert(text(a).toLower());
             if (IsBalanceColumn(text(a), QString()))
                 return refuse(context, QStringLiteral("%1 由业务记录计算，不能直接写入").arg(text(a)));
             return checkWriteRights(context, text(a));
         case SQLITE_UPDATE:
             if (byTrigger) return SQLITE_OK;
+            context.written.insert(text(a).toLower());
             if (IsBalanceColumn(text(a), text(b)))
                 return refuse(context, QStringLiteral("不能直接修改余额 %1.%2：余额只随充值、消费等业务记录变化").arg(text(a), text(b)));
             if (IsMoneyRowTable(text(a)) && !MayUpdateMoneyColumn(text(a), text(b)))
@@ -169,8 +184,16 @@ ClientAuthorizer::~ClientAuthorizer()
 
 QString ClientAuthorizer::checkStatement(sqlite3_stmt* st)
 {
-    if (firstKeyword(sqlite3_sql(st)) == QLatin1String("vacuum"))
-        refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
+    const QString keyword = firstKeyword(sqlite3_sql(st));
+    if (keyword == QLatin1String("vacuum")) refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
+    // REPLACE removes the row it collides with without its delete rules: a card holding value,
+    // or a money row, would go (and come back with other figures) unseen.
+    if (replaces(sqlite3_sql(st))) {
+        for (const QString& table : std::as_const(m_context->written))
+            if (table == QLatin1String("s_card") || IsMoneyRowTable(table) || IsBalanceColumn(table, QString()))
+                refuse(*m_context, QStringLiteral("不能用 REPLACE 覆盖 %1 的记录").arg(table));
+    }
+    m_context->written.clear();
     return m_context->refusal;
 }
 

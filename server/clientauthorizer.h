@@ -16,6 +16,7 @@ struct ClientContext {
     QSet<QString> rights;   // that operator's rights (s_czy_qx), read before each writing request
     QSet<QString> mainNames;  // lower-case names of the database's tables, views and triggers
     QString refusal;        // the reason of the last refusal; empty when nothing was refused
+    QSet<QString> written;  // lower-case tables the statement being compiled inserts into or updates
 
     bool isAdmin() const { return operatorCode == QLatin1String("admin"); }
     // Admin, or an operator holding one of `rights` (an empty list: anyone).

@@ -87,6 +87,7 @@ int OperatorArgument(const QString& procedure)
         {QStringLiteral("p_sale_tmp_add"), 0}, {QStringLiteral("p_sale_tmp_del"), 0},
         {QStringLiteral("p_sale_tmp_void"), 0}, {QStringLiteral("p_save_jzh"), 0},
         {QStringLiteral("p_save_th_lp"), 2},   {QStringLiteral("p_save_jbgl"), 0},
+        {QStringLiteral("p_card_bf"), 3},      {QStringLiteral("p_card_gh"), 4},
     };
     return arguments.value(procedure.toLower(), -1);
 }

@@ -82,6 +82,16 @@ private slots:
                                           << "select ye from s_card where bh='C1'"
                                           << ""
                                           << "";
+        QTest::newRow("replace a card with other figures")
+            << "insert or replace into s_card (bh, state, ye, qcye) values ('C1', '启用', 99999, 99999)"
+            << "select ye || '|' || count(*) from s_card where bh='C1'"
+            << ""
+            << "";
+        QTest::newRow("replace a card after a WITH clause")
+            << "with x(v) as (select 1) replace into s_card (bh, state) select 'C1', '启用' from x"
+            << "select ye from s_card where bh='C1'"
+            << ""
+            << "";
         QTest::newRow("add package uses") << "update t_spxc set sl=50 where bh='C1'"
                                           << "select sl from t_spxc where bh='C1'"
                                           << ""

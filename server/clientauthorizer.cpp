@@ -67,6 +67,8 @@ QString text(const char* s)
 // Who may write `table`, for this connection's operator.
 int checkWriteRights(ClientContext& context, const QString& table)
 {
+    if (AdminOnlyTable(table) && !context.isAdmin())
+        return refuse(context, QStringLiteral("只有 admin 可以写入 %1").arg(table));
     const QStringList rights = RightsToWrite(table);
     if (context.holdsAny(rights)) return SQLITE_OK;
     return refuse(context, QStringLiteral("没有权限修改 %1：需要 admin 或权限“%2”").arg(table, rights.join(QStringLiteral("”或“"))));

@@ -14,44 +14,58 @@ QString Cents(const QString& sum)
     return QStringLiteral("ifnull((%1), 0)").arg(sum);
 }
 
+// What reissues moved onto the card minus what they moved off it, for one balance column.
+QString Reissued(const QString& column)
+{
+    return QStringLiteral("(%1 - %2)")
+        .arg(Cents(QStringLiteral("SELECT sum(round(%1 * 100)) FROM t_card_bf WHERE newbh = c.bh").arg(column)),
+             Cents(QStringLiteral("SELECT sum(round(%1 * 100)) FROM t_card_bf WHERE oldbh = c.bh").arg(column)));
+}
+
 }  // namespace
 
 const QList<LedgerSection>& LedgerSections()
 {
     static const QList<LedgerSection> sections{
         // Stored value: opening + recharges credited − stored value paid at sales − packages paid
-        // from the stored value ("卡现金").
+        // from the stored value ("卡现金") − cash withdrawals ± reissues.
         {QStringLiteral("ye"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.ye * 100) AS zhye, round(c.qcye * 100) + %1 - %2 - %3 - %4 "
-                        "AS mxye FROM s_card c")
+                        "- %5 + %6 AS mxye FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(zhdje * 100)) FROM t_chzh WHERE bh = c.bh AND plflag = 0")),
                   Cents(QStringLiteral("SELECT sum(round(chzh * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),
                   Cents(QStringLiteral(
                       "SELECT sum(round(je * 100)) FROM t_spxc_mx WHERE bh = c.bh AND fkfsh = '卡现金'")),
-                  Cents(QStringLiteral("SELECT sum(round(je * 100)) FROM t_spxs WHERE bh = c.bh AND fkfsh = '卡现金'")))},
-        // Wallet: opening + gifts − wallet paid at sales.
+                  Cents(QStringLiteral("SELECT sum(round(je * 100)) FROM t_spxs WHERE bh = c.bh AND fkfsh = '卡现金'")),
+                  Cents(QStringLiteral("SELECT sum(round(je * 100)) FROM T_Card_qxj WHERE bh = c.bh")),
+                  Reissued(QStringLiteral("ye")))},
+        // Wallet: opening + gifts − wallet paid at sales ± reissues.
         {QStringLiteral("dzye"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.dzye * 100) AS zhye, round(c.qcdzye * 100) + %1 - %2 "
-                        "AS mxye FROM s_card c")
+                        "+ %3 AS mxye FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(je * 100)) FROM t_dzqb WHERE bh = c.bh")),
-                  Cents(QStringLiteral("SELECT sum(round(dzqb * 100)) FROM t_sale_hz WHERE cardbh = c.bh")))},
+                  Cents(QStringLiteral("SELECT sum(round(dzqb * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),
+                  Reissued(QStringLiteral("dzye")))},
         // Current points: opening + manual points (either sign) + recharge points + points earned
-        // by sales + introducer rewards − points exchanged for gifts.
+        // by sales + introducer rewards − points exchanged for gifts ± reissues.
         {QStringLiteral("jf"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.jf * 100) AS zhye, round(c.qcjf * 100) + %1 + %2 + %3 + %4 "
-                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_th_lp WHERE cardbh = c.bh), 0) AS mxye FROM s_card c")
+                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_th_lp WHERE cardbh = c.bh), 0) + %5 AS mxye "
+                        "FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_jjf WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_chzh WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),
-                  Cents(QStringLiteral("SELECT sum(round(jljf * 100)) FROM t_sale_hz WHERE jljsr = c.bh")))},
+                  Cents(QStringLiteral("SELECT sum(round(jljf * 100)) FROM t_sale_hz WHERE jljsr = c.bh")),
+                  Reissued(QStringLiteral("jf")))},
         // Accumulated points: as the current points, but points taken off never lower them.
         {QStringLiteral("ljjf"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.ljjf * 100) AS zhye, round(c.qcljjf * 100) + %1 + %2 + %3 "
-                        "+ %4 AS mxye FROM s_card c")
+                        "+ %4 + %5 AS mxye FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_jjf WHERE bh = c.bh AND jf > 0")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_chzh WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),
-                  Cents(QStringLiteral("SELECT sum(round(jljf * 100)) FROM t_sale_hz WHERE jljsr = c.bh")))},
+                  Cents(QStringLiteral("SELECT sum(round(jljf * 100)) FROM t_sale_hz WHERE jljsr = c.bh")),
+                  Reissued(QStringLiteral("ljjf")))},
         // Limited-count uses: the purchase lines since the balance last started anew − the uses
         // posted since then (counted in hundredths like every other section).
         {QStringLiteral("spxc"),

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QHash>
 
+#include "server/cardprocedures.h"
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
@@ -49,6 +50,12 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_czy_mm"), p_czy_mm},
         {QStringLiteral("p_card_mm"), p_card_mm},
         {QStringLiteral("p_czy_xgmm"), p_czy_xgmm},
+        {QStringLiteral("p_card_bf"), p_card_bf},
+        {QStringLiteral("p_card_gh"), p_card_gh},
+        {QStringLiteral("p_card_ys"), p_card_ys},
+        {QStringLiteral("p_cl_qj"), p_cl_qj},
+        {QStringLiteral("p_card_pl"), p_card_pl},
+        {QStringLiteral("p_card_qxj"), p_card_qxj},
     };
     return procedures;
 }

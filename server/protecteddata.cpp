@@ -69,6 +69,12 @@ QStringList RightsToWrite(const QString& table)
     return rights.value(table.toLower());
 }
 
+bool AdminOnlyTable(const QString& table)
+{
+    // A cash withdrawal is admin's alone, whether by its procedure or by its row.
+    return table.compare(QLatin1String("t_card_qxj"), Qt::CaseInsensitive) == 0;
+}
+
 QStringList RightsToCall(const QString& procedure)
 {
     static const QHash<QString, QStringList> rights{
@@ -88,6 +94,7 @@ int OperatorArgument(const QString& procedure)
         {QStringLiteral("p_sale_tmp_void"), 0}, {QStringLiteral("p_save_jzh"), 0},
         {QStringLiteral("p_save_th_lp"), 2},   {QStringLiteral("p_save_jbgl"), 0},
         {QStringLiteral("p_card_bf"), 3},      {QStringLiteral("p_card_gh"), 4},
+        {QStringLiteral("p_card_pl"), 13},     {QStringLiteral("p_card_qxj"), 2},
     };
     return arguments.value(procedure.toLower(), -1);
 }

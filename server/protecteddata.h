@@ -27,6 +27,9 @@ bool MayUpdateMoneyColumn(const QString& table, const QString& column);
 // anyone logged in may write it.
 QStringList RightsToWrite(const QString& table);
 
+// Tables only admin writes (cash withdrawals).
+bool AdminOnlyTable(const QString& table);
+
 // The rights that let an operator other than admin call a procedure (any one of them); empty
 // when anyone logged in may call it.
 QStringList RightsToCall(const QString& procedure);

@@ -11,5 +11,8 @@ QDialog* CreateCardRegisterWindow(QWidget* parent);
 // The member editor's "发卡": the card editor issuing cards to the member just saved (mode 7),
 // run modally.
 void IssueCardForMember(QWidget* parent, const QString& memberCode);
+// Registers the card service dialogs under the names the card register opens them by
+// (windownames::kCardLoss ...); each serves the register's current card.
+void RegisterCardServiceWindows();
 
 }  // namespace client

@@ -37,12 +37,25 @@ const QString kTooLarge = QStringLiteral("不能大于") + common::kMaxTypedAmou
 
 }  // namespace
 
-void Refuse(QWidget* window, const Refusal& refusal)
+std::optional<Refusal> CheckAmount(const QString& text, const QString& label, const QString& field, Money* amount)
 {
-    common::Dialogs::message(refusal.message);
-    if (QWidget* field = refusal.field.isEmpty() ? nullptr : window->findChild<QWidget*>(refusal.field))
-        field->setFocus();
-    common::Abandon();
+    Money value;
+    switch (parseAmount(text, &value)) {
+        case AmountProblem::Empty:
+            return Refusal{label + QStringLiteral("不能为空！"), field};
+        case AmountProblem::Negative:
+            return Refusal{label + QStringLiteral("不能为负"), field};
+        case AmountProblem::NotANumber:
+            return Refusal{label + QStringLiteral("必须输入数字"), field};
+        case AmountProblem::Decimals:
+            return Refusal{label + QStringLiteral("最多两位小数"), field};
+        case AmountProblem::TooLarge:
+            return Refusal{label + kTooLarge, field};
+        case AmountProblem::None:
+            break;
+    }
+    if (amount) *amount = value;
+    return std::nullopt;
 }
 
 QString RecordTime(const QDateTime& now)

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "client/core/refusal.h"
 #include "common/money.h"
 
 class QWidget;
@@ -14,17 +15,15 @@ namespace client {
 
 // The checks and computations of the recharge, points and wallet dialogs, without widgets.
 
-// A refused entry: the message and the objectName of the field that gets the focus (empty: none).
-struct Refusal {
-    QString message;
-    QString field;
-};
-
-// Shows the refusal, puts the focus on its field among `window`'s descendants, and abandons.
-[[noreturn]] void Refuse(QWidget* window, const Refusal& refusal);
 
 // The time the transaction rows record, to the minute ("yyyy-MM-dd HH:mm:00").
 QString RecordTime(const QDateTime& now);
+
+// A typed amount named `label` ("取款金额"): whole cents within common::kMaxTypedAmount, not
+// negative. Refusals: label + "不能为空！", "不能为负", "必须输入数字", "最多两位小数", "不能大于…",
+// with the focus on `field`.
+std::optional<Refusal> CheckAmount(const QString& text, const QString& label, const QString& field,
+                                   common::Money* amount);
 
 // --- Recharge
 

@@ -509,8 +509,8 @@ void TForm_card_gl::cancelLeave()
     OpenQuery(QStringLiteral("exec p_cl_qj ") + common::QuoteSql(number), answer);
     if (answer.isEmpty() || answer.text(u"result").trimmed() == QLatin1String("0"))
         common::AbandonWith(QStringLiteral("销假操作失败！"));
-    SetCardRowValue(m_rows, QStringLiteral("state"), QString::fromUtf8(kCardActive));
-    SetCardRowValue(m_rows, QStringLiteral("qjflag"), 0);
+    // The card is back in the state it had before the leave.
+    RefreshCardRow(m_rows, number, false);
 }
 
 void TForm_card_gl::openService(const char* windowName, std::optional<CardAction> checks, bool reloadList)

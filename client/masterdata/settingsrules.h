@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "client/core/refusal.h"
+
 namespace client {
 
 // What the system settings window decides without widgets: which pages an operator sees, the
@@ -38,11 +40,7 @@ QString ParamCallSql(const QString& value, int sn);
 // the password scrambled with the card key in row 1; off leaves only row 2, empty.
 QString CardSwitchSql(bool icOn, const QString& trimmedPassword);
 
-// A refused save: the message and the objectName of the field that gets the focus.
-struct Refusal {
-    QString message;
-    QString field;
-};
+// A refused save: Refusal (client/core/refusal.h), the message and the field that gets the focus.
 
 // A number typed by the operator that must be above 0: empty, not a number, 0 or below fail.
 bool PositiveNumber(const QString& text);

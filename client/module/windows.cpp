@@ -29,6 +29,7 @@ const bool kRegistered = [] {
     RegisterWindow(QStringLiteral("员工重要节日表"), client::CreateStaffDatesWindow);
     RegisterWindow(QString::fromUtf8(client::windownames::kStartupReminder), client::CreateMemberDatesWindow);
     RegisterWindow(QStringLiteral("会  员  卡"), client::CreateCardRegisterWindow);
+    client::RegisterCardServiceWindows();
     RegisterWindow(QString::fromUtf8(client::windownames::kSmsSettings), client::CreateSmsBroadcastWindow);
     // The SMS service starts with the main window: automatic login and the day's greetings.
     client::AddCreationHook(client::StartSmsService);

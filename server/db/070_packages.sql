@@ -67,7 +67,8 @@ CREATE UNIQUE INDEX ux_t_spxs_bh_spbh ON t_spxs (bh, spbh);
 
 -- A purchase line is refused unless the card exists and is in use ("启用", not on leave), the goods exists, the
 -- amount is not negative, the uses are a whole number above 0, the payment method is one of
--- the three, and "卡现金" finds enough stored value (compared in cents).
+-- the three, and "卡现金" finds enough stored value (compared in cents). "补卡转入" (nothing paid)
+-- is the line a reissue writes to carry the old card's uses over to the new card.
 CREATE TRIGGER tr_t_spxc_mx_check BEFORE INSERT ON t_spxc_mx
 BEGIN
   SELECT RAISE(ABORT, '会员卡不存在') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
@@ -76,7 +77,8 @@ BEGIN
   SELECT RAISE(ABORT, '金额不能为负数') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real') OR new.je < 0;
   SELECT RAISE(ABORT, '单价不能为负数') WHERE new.dj IS NULL OR typeof(new.dj) NOT IN ('integer', 'real') OR new.dj < 0;
   SELECT RAISE(ABORT, '数量必须大于0') WHERE new.sl IS NULL OR typeof(new.sl) <> 'integer' OR new.sl <= 0;
-  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金');
+  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR (new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金')
+    AND NOT (new.fkfsh = '补卡转入' AND new.je = 0));
   SELECT RAISE(ABORT, '卡现金不足！，请选择其他付款方式')
    WHERE new.fkfsh = '卡现金' AND round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
   -- Without "计次卡次数累计" (parameter 20) a new purchase would replace the uses still paid for:
@@ -122,7 +124,8 @@ BEGIN
   SELECT RAISE(ABORT, '该项目已经存在,请进行延时操作!') WHERE EXISTS (SELECT 1 FROM t_spxs WHERE bh = new.bh AND spbh = new.spbh);
   SELECT RAISE(ABORT, '有效日期不对') WHERE new.endrq IS NULL OR date(new.endrq) IS NULL;
   SELECT RAISE(ABORT, '金额不能为负数') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real') OR new.je < 0;
-  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金');
+  SELECT RAISE(ABORT, '付款方式不对') WHERE new.fkfsh IS NULL OR (new.fkfsh NOT IN ('现金', '银行刷卡', '卡现金')
+    AND NOT (new.fkfsh = '补卡转入' AND new.je = 0));
   SELECT RAISE(ABORT, '卡现金不足！，请选择其他付款方式')
    WHERE new.fkfsh = '卡现金' AND round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
 END;

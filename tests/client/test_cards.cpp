@@ -27,8 +27,10 @@
 #include "common/password.h"
 #include "common/scrambler.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/modaldriver.h"
 
 using namespace client;
+using testsupport::ModalDriver;
 
 Q_DECLARE_METATYPE(client::CardAction)
 
@@ -43,30 +45,6 @@ QComboBox* list(QWidget* form, const char* name)
 {
     return form->findChild<QComboBox*>(QString::fromLatin1(name));
 }
-
-// Runs `answer` on the next modal window that opens (the windows run with exec()) and counts
-// the windows it answered.
-class ModalDriver : public QObject {
-public:
-    explicit ModalDriver(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last) return;
-            m_last = dialog;
-            ++m_answered;
-            m_answer(dialog);
-        });
-        m_timer.start(20);
-    }
-    int answered() const { return m_answered; }
-
-private:
-    std::function<void(QDialog*)> m_answer;
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-    int m_answered = 0;
-};
 
 void pressOk(QDialog* dialog)
 {

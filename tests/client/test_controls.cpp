@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "client/cards/cardwindows.h"
 #include "client/cards/tform_card_gl.h"
 #include "client/core/datagrid.h"
 #include "client/core/gridactions.h"
@@ -83,6 +84,8 @@ private slots:
         const QString binary = qEnvironmentVariable("VMHYGL_TEST_BINARY_DIR");
         QVERIFY2(!binary.isEmpty(), "run through ctest");
         client::SetPrintModuleDir(QDir(binary).filePath("dll"));
+        // The card register's services open their real dialogs.
+        client::RegisterCardServiceWindows();
         QVERIFY(m_client.sql("insert into s_card_type (mch, zhl) values ('金卡', 0.9)"));
         QVERIFY(m_client.sql("insert into s_hy_ren (bh, mch, sjtel) values ('M1', '张三', '13800000001')"));
         QVERIFY(

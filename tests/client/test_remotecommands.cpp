@@ -354,7 +354,9 @@ private slots:
         QCOMPARE(count(QStringLiteral("s_system_param where sn in (-1, -2)")), 2);
         QCOMPARE(count(QStringLiteral("s_system_param where sn between 44 and 46 and remark='跟踪服务效果照片'")), 3);
         QCOMPARE(count(QStringLiteral("s_system_param where sn = 47 and paramvalue='6acd62a9dbf1b96d8359bdd7e4439f70'")), 1);
-        QCOMPARE(count(QStringLiteral("s_system_param where sn > 47 or sn < -2")), 0);
+        // The password of batch-issued cards, as its digest ("730264").
+        QCOMPARE(count(QStringLiteral("s_system_param where sn = 48 and paramvalue='6acd62a9dbf1b96d8359bdd7e4439f70'")), 1);
+        QCOMPARE(count(QStringLiteral("s_system_param where sn > 48 or sn < -2")), 0);
         QCOMPARE(client::ParamText(11), QStringLiteral("2"));
         QCOMPARE(client::ParamText(36), QStringLiteral("十分位"));
     }

@@ -32,31 +32,13 @@
 #include "client/reports/universalquery.h"
 #include "common/dialogs.h"
 #include "common/localsettings.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/serverfixture.h"
 
 using namespace client;
+using testsupport::ModalDriver;
 
 namespace {
-
-// Runs `answer` on each new modal window that opens (the windows run with exec()).
-class ModalDriver : public QObject {
-public:
-    explicit ModalDriver(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last) return;
-            m_last = dialog;
-            m_answer(dialog);
-        });
-        m_timer.start(20);
-    }
-
-private:
-    std::function<void(QDialog*)> m_answer;
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-};
 
 // The recharge report's fields in a small catalogue of its own, the way a report is described.
 ReportDescription fixtureReport()

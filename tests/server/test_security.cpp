@@ -104,6 +104,16 @@ private slots:
                                                  << "select count(*) from t_spxc where bh='C2'"
                                                  << ""
                                                  << "";
+        QTest::newRow("withdraw cash from a card by its row")
+            << "insert into T_Card_qxj (bh, je, czy) values ('C1', 10, 'admin')"
+            << "select ye from s_card where bh='C1'"
+            << ""
+            << "";
+        QTest::newRow("withdraw cash by its procedure in admin's name")
+            << "exec p_card_qxj 'C1',10,'admin','001'"
+            << "select ye from s_card where bh='C1'"
+            << ""
+            << "";
         QTest::newRow("rewrite a recharge") << "update t_chzh set zhdje=1000 where bh='C1'"
                                             << "select zhdje from t_chzh where bh='C1'"
                                             << ""

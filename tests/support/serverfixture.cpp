@@ -143,8 +143,12 @@ QString ClearCardSql(const QString& card)
         return card.isEmpty() ? QString() : QStringLiteral(" where %1=%2").arg(QLatin1String(column), bh);
     };
     QStringList s;
-    for (const char* table : {"t_chzh", "t_jjf", "t_dzqb", "t_dzqb_sp", "t_dzqb_sp_tmp", "t_spxc_mx", "t_spxc", "t_spxs"})
+    for (const char* table :
+         {"t_chzh", "t_jjf", "t_dzqb", "t_dzqb_sp", "t_dzqb_sp_tmp", "t_spxc_mx", "t_spxc", "t_spxs", "T_Card_qxj"})
         s << QStringLiteral("delete from %1%2").arg(QLatin1String(table), where("bh"));
+    // Reissues moved balances between two cards: both sides go.
+    s << (card.isEmpty() ? QStringLiteral("delete from t_card_bf")
+                         : QStringLiteral("delete from t_card_bf where oldbh=%1 or newbh=%1").arg(bh));
     if (card.isEmpty()) {
         s << QStringLiteral("delete from t_sale_mx") << QStringLiteral("delete from t_sale_hz")
           << QStringLiteral("delete from t_sale_mx_tmp");

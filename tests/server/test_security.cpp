@@ -46,6 +46,7 @@ private slots:
                 .arg(kCardDigest));
         sql("insert into s_goods (bh, mch, dw, dj) values ('G1', '洗发', '次', 50)");
         sql("insert into t_chzh (bh, je, fkfsh, zhdje, bl, rq, plflag) values ('C1', 100, '现金', 100, 1, getdate(), 0)");
+        sql("insert into t_chzh (bh, je, fkfsh, zhdje, bl, rq, plflag) values ('C2', 50, '现金', 50, 1, getdate(), 0)");
         sql("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, 'C1', 'G1', '洗发', 0, 5, 0, '现金')");
         sql("insert into t_sale_hz (dh, cardbh, xxrq, ysje, xj) values ('D1', '', getdate(), 10, 10)");
         for (const char* code : {"nobody", "staffer", "setter"})
@@ -105,14 +106,14 @@ private slots:
                                                  << ""
                                                  << "";
         QTest::newRow("withdraw cash from a card by its row")
-            << "insert into T_Card_qxj (bh, je, czy) values ('C1', 10, 'admin')"
-            << "select ye from s_card where bh='C1'"
-            << ""
+            << "insert into T_Card_qxj (bh, je, czy) values ('C2', 10, 'admin')"
+            << "select ye from s_card where bh='C2'"
+            << "admin"
             << "";
         QTest::newRow("withdraw cash by its procedure in admin's name")
-            << "exec p_card_qxj 'C1',10,'admin','001'"
-            << "select ye from s_card where bh='C1'"
-            << ""
+            << "exec p_card_qxj 'C2',10,'admin','001'"
+            << "select ye from s_card where bh='C2'"
+            << "admin"
             << "";
         QTest::newRow("rewrite a recharge") << "update t_chzh set zhdje=1000 where bh='C1'"
                                             << "select zhdje from t_chzh where bh='C1'"

@@ -134,7 +134,7 @@ private slots:
     void init()
     {
         logIn(QStringLiteral("admin"));
-        QVERIFY(sql(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
         icManagement(false);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);

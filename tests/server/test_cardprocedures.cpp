@@ -92,7 +92,7 @@ private slots:
         exec("update s_system_param set paramvalue='0' where sn in (7, 20)");
     }
 
-    void init() { exec(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")); }
+    void init() { QVERIFY(m_server.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl"))); }
 
     void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
 

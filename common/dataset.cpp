@@ -441,17 +441,33 @@ std::optional<QCborValue> readScalar(QCborStreamReader& r)
 
 bool DataSet::loadResultBody(const QByteArray& body)
 {
+    return loadEncoded(body, false);
+}
+
+bool DataSet::loadResultPrefix(const QByteArray& partial)
+{
+    return loadEncoded(partial, true);
+}
+
+bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
+{
     QCborStreamReader r(body);
-    if (!r.isMap() || !r.enterContainer()) return false;
     QList<FieldDef> fields;
     QList<Row> rows;
     bool haveFields = false, haveRows = false;
+    // Where a prefix stops: the rows complete so far are taken, a row cut short is not.
+    const auto cut = [&] {
+        if (!prefix || !haveFields || r.lastError() != QCborError::EndOfFile) return false;
+        reset(fields, std::move(rows));
+        return true;
+    };
+    if (!r.isMap() || !r.enterContainer()) return false;
     while (r.lastError() == QCborError::NoError && r.hasNext()) {
         const auto key = readScalar(r);
-        if (!key || !key->isString()) return false;
+        if (!key || !key->isString()) return cut();
         if (key->toString() == kFields) {
             const QCborValue v = QCborValue::fromCbor(r);
-            if (!v.isArray()) return false;
+            if (!v.isArray() || r.lastError() != QCborError::NoError) return false;
             for (const QCborValue& f : v.toArray()) {
                 const auto def = FieldDefFromCbor(f);
                 if (!def) return false;
@@ -459,38 +475,41 @@ bool DataSet::loadResultBody(const QByteArray& body)
             }
             haveFields = true;
         } else if (key->toString() == kRows) {
-            if (!haveFields || !r.isArray()) return false;
+            if (!haveFields || !r.isArray()) return cut();
             if (r.isLengthKnown() && r.length() == 0) {
                 // An empty array is skipped whole: entering one is refused by the reader.
                 r.next();
                 haveRows = true;
                 continue;
             }
-            if (!r.enterContainer()) return false;
+            if (!r.enterContainer()) return cut();
             if (r.isLengthKnown()) rows.reserve(r.length());
             while (r.hasNext()) {
-                if (!r.isArray() || !r.enterContainer()) return false;
+                if (!r.isArray() || !r.enterContainer()) return cut();
                 Row row;
                 row.values.reserve(fields.size());
                 while (r.hasNext()) {
-                    if (row.values.size() >= fields.size()) return false;
+                    if (row.values.size() >= fields.size()) return cut();
                     const auto cell = readScalar(r);
-                    if (!cell) return false;
+                    if (!cell || r.lastError() != QCborError::NoError) return cut();
                     const auto v = DecodeFieldValue(fields[row.values.size()], *cell);
-                    if (!v) return false;
+                    if (!v) return cut();
                     row.values.append(*v);
                 }
-                if (!r.leaveContainer() || row.values.size() != fields.size()) return false;
+                if (r.lastError() == QCborError::EndOfFile) return cut();
+                if (!r.leaveContainer() || row.values.size() != fields.size()) return cut();
                 row.original = row.values;
                 rows.append(std::move(row));
             }
-            if (!r.leaveContainer()) return false;
+            if (r.lastError() == QCborError::EndOfFile) return cut();
+            if (!r.leaveContainer()) return cut();
             haveRows = true;
         } else {
             r.next();
         }
     }
-    if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return false;
+    if (cut()) return true;
+    if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return cut();
     reset(fields, std::move(rows));
     return true;
 }

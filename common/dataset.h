@@ -96,6 +96,10 @@ public:
     // The same from the encoded answer body, read as a stream (no intermediate tree): the way
     // large results are loaded. `fields` must come before `rows`, as the server sends them.
     bool loadResultBody(const QByteArray& body);
+    // The beginning of such a body while the rest is still on its way: the fields and the rows
+    // that arrived whole. False (the data set as it was) until the fields have come, and for
+    // anything that is not the start of a result.
+    bool loadResultPrefix(const QByteArray& partial);
     // Opens an empty data set with these fields (for lists kept only on the client).
     void setFields(const QList<FieldDef>& fields);
     // Closes: no fields, no rows, no changes, state Inactive.
@@ -235,6 +239,7 @@ private:
     };
 
     void reset(const QList<FieldDef>& fields, QList<Row> rows);
+    bool loadEncoded(const QByteArray& body, bool prefix);
     void rebuildOrder(int keepStored);
     bool postPending();
     void setCurrent(int row, bool bof, bool eof);

@@ -40,6 +40,9 @@ public:
     qsizetype buffered() const { return m_buffer.size(); }
     // Bytes of the message under way received so far (its pieces and what waits in the buffer).
     qint64 receivedBytes() const { return m_buffer.size() + m_joined.size(); }
+    // The beginning of the message under way: its pieces that have arrived whole (empty until
+    // the first piece of a message sent in pieces is complete).
+    const QByteArray& messageSoFar() const { return m_joined; }
 
 private:
     quint32 m_maxFrame;

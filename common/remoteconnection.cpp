@@ -143,7 +143,27 @@ AnswerHead readHead(const QByteArray& body)
     return h;
 }
 
+// The id among the entries an answer's beginning has before its fields; -1 when there is none.
+qint64 idOfPrefix(const QByteArray& prefix)
+{
+    QCborStreamReader r(prefix);
+    if (!r.isMap() || !r.enterContainer()) return -1;
+    while (r.lastError() == QCborError::NoError && r.hasNext() && r.isString()) {
+        const QString key = QCborValue::fromCbor(r).toString();
+        if (key == QLatin1String("fields")) return -1;
+        const QCborValue value = QCborValue::fromCbor(r);
+        if (key == QLatin1String("id")) return value.isInteger() ? value.toInteger() : -1;
+    }
+    return -1;
+}
+
 }  // namespace
+
+QByteArray RemoteConnection::answerSoFar() const
+{
+    const QByteArray& prefix = m_reader.messageSoFar();
+    return m_inCall && idOfPrefix(prefix) == m_awaitedId ? prefix : QByteArray();
+}
 
 QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
 {
@@ -168,6 +188,7 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
         ~Leave() { flag = false; }
     } leave{m_inCall};
     const qint64 id = m_nextId++;
+    m_awaitedId = id;
     request[QLatin1String("id")] = id;
     m_socket->write(EncodeFrame(request));
     m_socket->flush();
@@ -216,7 +237,8 @@ QByteArray RemoteConnection::callRaw(QCborMap request, int timeoutMs, bool* ok)
             m_socket->waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
             continue;
         }
-        m_reader.append(m_socket->readAll());
+        // A megabyte at a time, so that a wait handler sees a large answer grow piece by piece.
+        m_reader.append(m_socket->read(1 << 20));
         if (m_waitHandler && !m_waitHandler(m_reader.receivedBytes())) {
             m_lastError = QString::fromUtf8(kCancelled);
             return failed(m_lastError);

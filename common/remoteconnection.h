@@ -46,6 +46,10 @@ public:
     using WaitHandler = std::function<bool(qint64 received)>;
     void setWaitHandler(WaitHandler handler) { m_waitHandler = std::move(handler); }
     static constexpr char kCancelled[] = "已取消";
+    // For a wait handler: the beginning of the answer under way, as far as its pieces have come
+    // whole (for DataSet::loadResultPrefix); empty for an answer that comes in one piece.
+    // A late answer to an earlier, abandoned call is never offered.
+    QByteArray answerSoFar() const;
 
     LoginOutcome login(const QString& user, const QString& password);
     // open: the answer's `fields` and `rows`; false with lastError() on failure.
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     FrameReader m_reader{kMaxAnswerFrame, true};
     qint64 m_nextId = 1;
+    qint64 m_awaitedId = 0;
     bool m_closing = false;
     bool m_lostSignalled = false;
     QString m_lastError;

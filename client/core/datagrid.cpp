@@ -103,6 +103,8 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setDataSet(common::DataSet* dataSet)
 {
+    // A grid shows one data set at a time: the former one's signals no longer reach it.
+    if (m_dataSet) disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = dataSet;
     delete m_model;
     m_model = new common::DataSetModel(dataSet, this);

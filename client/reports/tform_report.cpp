@@ -284,18 +284,28 @@ bool TForm_report::runSql(const QString& sql)
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(300);
     common::RemoteConnection& connection = SocketCon();
-    connection.setWaitHandler([&progress](qint64 received) {
+    // Rows are shown as they arrive, from a data set of their own, so that a refused or
+    // cancelled query leaves the previous result as it was. The answer's beginning is read
+    // again only each time it has doubled: about twice the answer in all, not once per piece.
+    common::DataSet arriving;
+    qsizetype nextLook = 1;
+    connection.setWaitHandler([&](qint64 received) {
         progress.setLabelText(QStringLiteral("正在提取数据…… %1 KB").arg(received / 1024));
         progress.setValue(0);
+        const QByteArray soFar = connection.answerSoFar();
+        if (soFar.size() >= nextLook && arriving.loadResultPrefix(soFar)) {
+            nextLook = soFar.size() * 2;
+            if (m_grid->dataSet() != &arriving) m_grid->setDataSet(&arriving);
+        }
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });
-    // A refused or cancelled query leaves the previous result as it was.
     const bool ok = TryOpenQuery(sql, m_rows);
     connection.setWaitHandler({});
+    if (m_grid->dataSet() != &m_rows) m_grid->setDataSet(&m_rows);
     progress.reset();
     if (!ok) {
-        if (connection.lastError() == QLatin1String(common::RemoteConnection::kCancelled)) return false;
+        if (connection.lastError() == QString::fromUtf8(common::RemoteConnection::kCancelled)) return false;
         common::AbandonWith(QStringLiteral("网络异常不能提取数据！"));
     }
     afterQuery();

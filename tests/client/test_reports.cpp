@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "client/core/datagrid.h"
 #include "client/core/datamodule.h"
@@ -30,6 +32,7 @@
 #include "client/reports/tzdshzhfrm.h"
 #include "client/reports/tzdychxfrm.h"
 #include "client/reports/universalquery.h"
+#include "common/datasetmodel.h"
 #include "common/dialogs.h"
 #include "common/localsettings.h"
 #include "tests/support/modaldriver.h"
@@ -500,6 +503,45 @@ private slots:
         common::OpenSettingsKey(QString::fromLatin1(common::kKeyTarnwell))->setValue(QStringLiteral("dyprinter"), pdf);
         QTest::mouseClick(chart->printButton(), Qt::LeftButton);
         QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
+    // A large answer shows its first rows before the last one has come; a cancelled one puts the
+    // previous result back.
+    void rowsShowAsTheyArrive()
+    {
+        common::DialogRecorder rec;
+        ReportDescription r = fixtureReport();
+        r.opening = ReportDescription::Opening::Nothing;
+        TForm_report window(r);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString big = QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 150000) "
+            "select printf('K%06d', i) as bh, i as je from n");
+        int seen = 0;
+        bool cancel = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (window.grid()->dataSet() == &window.rows()) return;
+            seen = qMax(seen, window.grid()->model()->rowCount());
+            if (cancel && seen > 0) window.findChild<QProgressDialog*>(QStringLiteral("progress_Dialog"))->cancel();
+        });
+        watch.start();
+        QVERIFY(window.runSql(big));
+        QCOMPARE(window.rows().recordCount(), 150000);
+        QVERIFY2(seen > 0 && seen < 150000, qPrintable(QString::number(seen)));
+
+        QVERIFY(window.runSql(QStringLiteral("select bh, je from t_chzh where bh='K1'")));
+        const int before = window.rows().recordCount();
+        seen = 0;
+        cancel = true;
+        QVERIFY(!window.runSql(big));
+        QVERIFY(seen > 0);
+        QCOMPARE(window.grid()->dataSet(), &window.rows());
+        QCOMPARE(window.rows().recordCount(), before);
+        QCOMPARE(window.grid()->model()->rowCount(), before);
+        QVERIFY(rec.texts().isEmpty());
     }
 
     // Giving up on an answer leaves the connection in step: the late answer is skipped and the

@@ -180,6 +180,27 @@ private slots:
         // A damaged body is refused and leaves the data set as it was.
         QVERIFY(!fromStream.loadResultBody(body.left(body.size() / 2)));
         QCOMPARE(fromStream.recordCount(), fromTree.recordCount());
+
+        // Any beginning of the body, as it arrives: nothing until the fields are whole, then the
+        // rows that arrived whole, the same as the full load's first rows, never fewer later.
+        QList<qsizetype> cuts;
+        for (qsizetype i = 0; i < qMin<qsizetype>(body.size(), 600); ++i) cuts << i;
+        for (int k = 1; k <= 40; ++k) cuts << body.size() * k / 40;
+        std::sort(cuts.begin(), cuts.end());
+        int lastCount = 0;
+        for (const qsizetype cut : cuts) {
+            common::DataSet partial;
+            if (!partial.loadResultPrefix(body.left(cut))) {
+                QVERIFY2(lastCount == 0 && !partial.isOpen(), qPrintable(QString::number(cut)));
+                continue;
+            }
+            QCOMPARE(partial.fields(), fromTree.fields());
+            QVERIFY(partial.recordCount() >= lastCount && partial.recordCount() <= fromTree.recordCount());
+            lastCount = partial.recordCount();
+            for (int r = qMax(0, lastCount - 2); r < lastCount; ++r)
+                for (int c = 0; c < fromTree.fieldCount(); ++c) QCOMPARE(partial.value(r, c), fromTree.value(r, c));
+        }
+        QCOMPARE(lastCount, fromTree.recordCount());
     }
 
     // A column typed from its first rows as whole numbers keeps a later fraction (a sum over

@@ -437,6 +437,36 @@ std::optional<QCborValue> readScalar(QCborStreamReader& r)
     }
 }
 
+// The field definitions of an encoded answer: an array of maps of scalars, read item by item
+// so that a body cut short anywhere is simply refused.
+bool readFieldDefs(QCborStreamReader& r, QList<FieldDef>* fields)
+{
+    if (!r.isArray()) return false;
+    if (r.isLengthKnown() && r.length() == 0) return r.next();
+    if (!r.enterContainer()) return false;
+    while (r.lastError() == QCborError::NoError && r.hasNext()) {
+        if (!r.isMap()) return false;
+        QCborMap map;
+        if (r.isLengthKnown() && r.length() == 0) {
+            if (!r.next()) return false;
+        } else {
+            if (!r.enterContainer()) return false;
+            while (r.lastError() == QCborError::NoError && r.hasNext()) {
+                const auto key = readScalar(r);
+                if (!key || r.lastError() != QCborError::NoError) return false;
+                const auto value = readScalar(r);
+                if (!value || r.lastError() != QCborError::NoError) return false;
+                map.insert(*key, *value);
+            }
+            if (r.lastError() != QCborError::NoError || !r.leaveContainer()) return false;
+        }
+        const auto def = FieldDefFromCbor(map);
+        if (!def) return false;
+        fields->append(*def);
+    }
+    return r.lastError() == QCborError::NoError && r.leaveContainer();
+}
+
 }  // namespace
 
 bool DataSet::loadResultBody(const QByteArray& body)
@@ -466,13 +496,7 @@ bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
         const auto key = readScalar(r);
         if (!key || !key->isString()) return cut();
         if (key->toString() == kFields) {
-            const QCborValue v = QCborValue::fromCbor(r);
-            if (!v.isArray() || r.lastError() != QCborError::NoError) return false;
-            for (const QCborValue& f : v.toArray()) {
-                const auto def = FieldDefFromCbor(f);
-                if (!def) return false;
-                fields.append(*def);
-            }
+            if (!readFieldDefs(r, &fields)) return false;
             haveFields = true;
         } else if (key->toString() == kRows) {
             if (!haveFields || !r.isArray()) return cut();

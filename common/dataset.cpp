@@ -533,7 +533,7 @@ bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
         }
     }
     if (cut()) return true;
-    if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return cut();
+    if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return false;
     reset(fields, std::move(rows));
     return true;
 }

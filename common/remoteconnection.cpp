@@ -2,7 +2,11 @@
 
 #include <QCborStreamReader>
 #include <QDeadlineTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include "common/channeltls.h"
 
 namespace common {
 namespace {
@@ -13,6 +17,39 @@ QCborMap failure(const QString& error)
     m[QLatin1String("ok")] = false;
     m[QLatin1String("error")] = error;
     return m;
+}
+
+// A connection over TLS (ClientChannelTls), trusting only the certificate it names; null with
+// the reason when the handshake fails.
+std::unique_ptr<QTcpSocket> connectEncrypted(const QString& host, quint16 port, int timeoutMs, QString* error)
+{
+    const ChannelTls& tls = ClientChannelTls();
+    if (!QSslSocket::supportsSsl()) {
+        *error = QStringLiteral("本机不支持加密连接（TLS）");
+        return nullptr;
+    }
+    const QList<QSslCertificate> trusted = QSslCertificate::fromPath(tls.trustedCertificate, QSsl::Pem);
+    if (trusted.isEmpty()) {
+        *error = QStringLiteral("加密连接（TLS）的信任证书无法读取：%1").arg(tls.trustedCertificate);
+        return nullptr;
+    }
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration config = socket->sslConfiguration();
+    config.setCaCertificates(trusted);
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(config);
+    socket->connectToHostEncrypted(host, port, tls.peerName.isEmpty() ? host : tls.peerName);
+    if (!socket->waitForEncrypted(timeoutMs)) {
+        QStringList why;
+        for (const QSslError& e : socket->sslHandshakeErrors()) why << e.errorString();
+        if (why.isEmpty()) why << socket->errorString();
+        *error = QStringLiteral("无法建立加密连接（TLS）：%1。请确认服务器已启用 TLS，且 TlsCa 是服务器的证书或其 CA")
+                     .arg(why.join(QStringLiteral("；")));
+        socket->abort();
+        return nullptr;
+    }
+    return socket;
 }
 
 }  // namespace
@@ -29,15 +66,21 @@ bool RemoteConnection::connectTo(const QString& host, quint16 port, int timeoutM
 {
     m_closing = true;
     if (m_socket) m_socket->abort();
-    m_socket = std::make_unique<QTcpSocket>();
     m_reader = FrameReader(kMaxAnswerFrame, true);
     m_closing = false;
     m_lostSignalled = false;
-    m_socket->connectToHost(host, port);
-    if (!m_socket->waitForConnected(timeoutMs)) {
-        m_lastError = m_socket->errorString();
-        m_socket.reset();
-        return false;
+    const ChannelTls& tls = ClientChannelTls();
+    if (tls.enabled) {
+        m_socket = connectEncrypted(host, port, timeoutMs, &m_lastError);
+        if (!m_socket) return false;
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+        m_socket->connectToHost(host, port);
+        if (!m_socket->waitForConnected(timeoutMs)) {
+            m_lastError = m_socket->errorString();
+            m_socket.reset();
+            return false;
+        }
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // A break noticed while idle (in the event loop) is reported too.

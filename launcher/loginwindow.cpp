@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/computer.h"
+#include "common/channeltls.h"
 #include "common/configini.h"
 #include "common/dialogs.h"
 #include "common/localsettings.h"
@@ -146,6 +147,7 @@ QString Tfrm_denglu::configPath() const
 bool Tfrm_denglu::tryConnect()
 {
     const common::ConfigIni ini(configPath());
+    common::ClientChannelTls() = common::ReadChannelTls(ini, m_folder);
     QString host = ini.value(QStringLiteral("IP"));
     if (host.isEmpty()) host = common::ComputerName();
     const QString portText = ini.value(QStringLiteral("Port"));

@@ -1,5 +1,7 @@
 #include "launcher/setipwindow.h"
 
+#include <QFileInfo>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -7,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/computer.h"
+#include "common/channeltls.h"
 #include "common/configini.h"
 #include "common/dialogs.h"
 #include "common/remoteconnection.h"
@@ -44,6 +47,7 @@ Tsetipfrm::Tsetipfrm(const QString& configPath, int* expectedClose, QWidget* par
 void Tsetipfrm::confirm()
 {
     const common::ConfigIni ini(m_configPath);
+    common::ClientChannelTls() = common::ReadChannelTls(ini, QFileInfo(m_configPath).absolutePath());
     bool portOk = false;
     const quint16 port = ini.value(QStringLiteral("Port")).toUShort(&portOk);
     *m_expectedClose = 1;

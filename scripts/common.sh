@@ -15,6 +15,7 @@ PACKAGES=(
   libfreexl-dev libminizip-dev libxlsxwriter-dev
   libfprint-2-dev libglib2.0-dev
   fonts-noto-cjk xvfb xauth poppler-utils
+  openssl libssl3
 )
 
 as_root() {

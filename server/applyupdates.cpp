@@ -3,6 +3,9 @@
 #include <QCborMap>
 #include <QHash>
 
+#include <optional>
+
+#include "server/clientauthorizer.h"
 #include "server/database.h"
 #include "server/resultset.h"
 
@@ -56,7 +59,8 @@ QString whereOld(const QList<int>& fieldIdx, const QList<TableColumn>& columns, 
 
 }  // namespace
 
-qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldNames, const QCborArray& changes)
+qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldNames, const QCborArray& changes,
+                    ClientContext* client)
 {
     if (table.isEmpty()) throw DbError(QStringLiteral("没有可更新的表"));
     const auto info = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {table});
@@ -79,6 +83,14 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
     const QString target = quoteIdent(table);
     const QString notFound = QStringLiteral("记录不存在或已被其他用户修改");
     Transaction tx(db);
+    // A client's rows are written by statements compiled under its rules, each for this use only
+    // (a statement kept compiled would skip the check). Gone before the transaction ends.
+    std::optional<Database::OneUse> oneUse;
+    std::optional<ClientAuthorizer> rules;
+    if (client) {
+        oneUse.emplace(db);
+        rules.emplace(db.handle(), client);
+    }
     qint64 applied = 0;
     for (const QCborValue& c : changes) {
         if (!c.isMap()) throw DbError(QStringLiteral("请求的字段 changes 的每一项必须是映射"));
@@ -131,6 +143,8 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
         }
         ++applied;
     }
+    rules.reset();
+    oneUse.reset();
     tx.commit();
     return applied;
 }

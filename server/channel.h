@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <atomic>
@@ -11,6 +12,7 @@ namespace server {
 
 class ServerState;
 class ConnectionRegistry;
+class LoginThrottle;
 
 // Socket-server settings ("Socket Server" key, section "Settings").
 struct ChannelSettings {
@@ -26,6 +28,8 @@ struct ServerContext {
     ChannelSettings settings;
     ServerState* state = nullptr;
     ConnectionRegistry* registry = nullptr;
+    LoginThrottle* throttle = nullptr;  // none: logins are never slowed
+    const QSslConfiguration* tls = nullptr;  // none: plain TCP
 };
 
 // The listener: each accepted client gets its own thread with its own handler and database

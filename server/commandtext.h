@@ -29,6 +29,7 @@ struct ExecCall {
     QString name;
     QStringList args;       // texts as written inside the quotes, numbers as written
     QList<bool> argIsNull;  // NULL arguments
+    QString caller;         // the logged-in operator of the connection that calls; empty: the server
 };
 // Nothing when the SQL is not a call; throws DbError on a malformed argument list or on any
 // statement after the call.

@@ -4,8 +4,10 @@
 #include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QSysInfo>
+#include <QSslSocket>
 #include <QTcpSocket>
 
+#include "common/channeltls.h"
 #include "common/datetext.h"
 #include "common/password.h"
 #include "common/version.h"
@@ -15,7 +17,9 @@
 #include "server/commandtext.h"
 #include "server/connectionregistry.h"
 #include "server/database.h"
+#include "server/loginthrottle.h"
 #include "server/procedures.h"
+#include "server/serverlog.h"
 #include "server/serverstate.h"
 
 namespace server {
@@ -55,6 +59,7 @@ QCborArray arrayField(const QCborMap& request, const char* name)
 }
 
 constexpr qint64 kReadChunk = 1 << 20;
+constexpr char kTlsHandshakeRecord = 0x16;  // the first byte a TLS client sends
 
 QString peerHost(const QHostAddress& address)
 {
@@ -79,7 +84,15 @@ ConnectionHandler::~ConnectionHandler()
 
 void ConnectionHandler::start()
 {
-    m_socket = std::make_unique<QTcpSocket>();
+    if (m_context->tls) {
+        // The first byte tells a TLS client (a handshake record) from a plain one.
+        auto ssl = std::make_unique<QSslSocket>();
+        ssl->setSslConfiguration(*m_context->tls);
+        m_socket = std::move(ssl);
+        m_awaitingFirstByte = true;
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+    }
     if (!m_socket->setSocketDescriptor(m_descriptor)) {
         emit finished();
         return;
@@ -94,6 +107,7 @@ void ConnectionHandler::start()
     QHostAddress address = m_socket->peerAddress();
     if (auto v4 = address.toIPv4Address(); address.protocol() == QAbstractSocket::IPv6Protocol && v4) address = QHostAddress(v4);
     entry.ip = address.toString();
+    m_peerAddress = entry.ip;
     entry.host = m_context->settings.showHost ? peerHost(address) : QString::fromLatin1(kHostNotShown);
     m_registryId = m_context->registry->add(entry, this);
 
@@ -129,6 +143,23 @@ void ConnectionHandler::closeConnection()
 void ConnectionHandler::onReadyRead()
 {
     if (m_busy) return;  // the request being answered takes the rest when it is done
+    if (m_awaitingFirstByte) {
+        char first = 0;
+        if (m_socket->peek(&first, 1) < 1) return;
+        m_awaitingFirstByte = false;
+        if (first == kTlsHandshakeRecord) {
+            auto* ssl = static_cast<QSslSocket*>(m_socket.get());
+            connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+                QStringList why;
+                for (const QSslError& e : errors) why << e.errorString();
+                ServerLog(QStringLiteral("加密连接握手失败：地址 %1，%2").arg(m_peerAddress, why.join(QStringLiteral("；"))));
+            });
+            ssl->startServerEncryption();
+            return;
+        }
+        // A plain client: its first request is answered, in plain, that TLS is required.
+        m_plainRefused = true;
+    }
     m_busy = true;
     while (m_socket->state() == QAbstractSocket::ConnectedState) {
         QByteArray body;
@@ -178,6 +209,15 @@ void ConnectionHandler::handle(const QCborMap& request)
     const QCborValue id = request.value(QLatin1String("id"));
     if (!id.isInteger()) {
         send(QCborValue(errorAnswer(QStringLiteral("请求的字段 id 缺少或不是整数"))).toCbor());
+        return;
+    }
+    if (m_plainRefused) {
+        QCborMap a = errorAnswer(QString::fromUtf8(common::kTlsRequiredText));
+        a[QLatin1String("id")] = id.toInteger();
+        a[QLatin1String("code")] = QLatin1String("tls_required");
+        send(QCborValue(a).toCbor());
+        ServerLog(QStringLiteral("拒绝未加密的连接：地址 %1（服务器要求 TLS）").arg(m_peerAddress));
+        m_socket->disconnectFromHost();
         return;
     }
     bool closeAfter = false;
@@ -271,20 +311,88 @@ Database::Hooks ConnectionHandler::clientHooks(ClientAuthorizer& rules)
     return hooks;
 }
 
+QCborMap ConnectionHandler::runCall(Database& db, ExecCall& call)
+{
+    call.caller = m_client.operatorCode;
+    // A password checked by a procedure is a guess like a login: slowed the same way, per
+    // operator or card guessed at.
+    const QString name = call.name.toLower();
+    QString guessed;
+    if (name == QLatin1String("p_czy_mm")) guessed = QStringLiteral("czy:") + Arg(call, 0).trimmed();
+    else if (name == QLatin1String("p_card_mm")) guessed = QStringLiteral("card:") + Arg(call, 0).trimmed();
+    else if (name == QLatin1String("p_czy_xgmm")) guessed = QStringLiteral("czy:") + call.caller;
+    LoginThrottle* throttle = guessed.isEmpty() ? nullptr : m_context->throttle;
+    if (throttle) {
+        if (const int wait = throttle->guessWaitSeconds(guessed); wait > 0) {
+            ServerLog(QStringLiteral("密码核对暂缓：%1，操作员 %2，地址 %3，%4 秒后才可再试").arg(guessed, call.caller, m_peerAddress).arg(wait));
+            return ProcedureAnswer(QStringLiteral("0"), QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait));
+        }
+    }
+    QCborMap answer = RunProcedure(db, call);
+    if (throttle) {
+        if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("1")) {
+            throttle->guessSucceeded(guessed);
+        } else {
+            throttle->guessFailed(guessed);
+            ServerLog(QStringLiteral("密码核对失败：%1，操作员 %2，地址 %3").arg(guessed, call.caller, m_peerAddress));
+        }
+    }
+    return answer;
+}
+
+void ConnectionHandler::readClientRules(Database& db)
+{
+    // Rights as they are now: a right taken away holds from the next request on.
+    m_client.rights.clear();
+    for (const auto& row : db.rows(QStringLiteral("SELECT mch FROM s_czy_qx WHERE bh = ?1"), {m_client.operatorCode}))
+        m_client.rights.insert(row.value(0).toString());
+    // The database's own names change only when the server's procedures change the schema.
+    const qint64 version = db.scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong();
+    if (version != m_schemaVersion) {
+        m_client.mainNames.clear();
+        for (const auto& row : db.rows(QStringLiteral("SELECT lower(name) FROM main.sqlite_master")))
+            m_client.mainNames.insert(row.value(0).toString());
+        m_schemaVersion = version;
+    }
+}
+
 QCborMap ConnectionHandler::login(const QCborMap& request)
 {
     const QString user = textField(request, "user");
     const QString password = textField(request, "password");
     QCborMap a;
+    // A connection is one operator's for its whole life.
+    if (m_loggedIn && user != m_client.operatorCode) {
+        a = errorAnswer(QStringLiteral("本连接已由 %1 登录，不能换成其他用户；请重新连接后登录").arg(m_client.operatorCode));
+        a[QLatin1String("code")] = QLatin1String("switch_refused");
+        return a;
+    }
+    LoginThrottle* throttle = m_context->throttle;
+    if (throttle) {
+        if (const int wait = throttle->waitSeconds(user, m_peerAddress); wait > 0) {
+            ServerLog(QStringLiteral("登录暂缓：用户编号 %1，地址 %2，失败次数过多，%3 秒后才可再试").arg(user, m_peerAddress).arg(wait));
+            a = errorAnswer(QStringLiteral("登录失败次数过多，请 %1 秒后再试").arg(wait));
+            a[QLatin1String("code")] = QLatin1String("throttled");
+            return a;
+        }
+    }
+    // The typed password is never logged, only who tried from where.
+    const auto failed = [&](const QString& why) {
+        if (throttle) throttle->failed(user, m_peerAddress);
+        ServerLog(QStringLiteral("登录失败：%1，用户编号 %2，地址 %3").arg(why, user, m_peerAddress));
+    };
     try {
         const auto rows = database().rows(QStringLiteral("SELECT mm FROM s_czy WHERE bh = ?1"), {user});
         if (rows.isEmpty()) {
+            failed(QStringLiteral("用户编号不存在"));
             a = errorAnswer(QStringLiteral("用户编号不存在！"));
             a[QLatin1String("code")] = QLatin1String("no_user");
         } else if (!common::PasswordMatches(password, rows.first().value(0).toString())) {
+            failed(QStringLiteral("密码错误"));
             a = errorAnswer(QStringLiteral("密码错误"));
             a[QLatin1String("code")] = QLatin1String("bad_password");
         } else {
+            if (throttle) throttle->succeeded(user);
             m_loggedIn = true;
             m_client.operatorCode = user;
             a = okAnswer();
@@ -303,8 +411,8 @@ ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
     if (c.kind == CommandText::Kind::NoPrefix) return {errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"))};
     Database& db = database();
     m_lastOpenSql = c.sql;
-    if (const auto call = ParseExecCall(c.sql)) {
-        QCborMap result = RunProcedure(db, *call);
+    if (auto call = ParseExecCall(c.sql)) {
+        QCborMap result = runCall(db, *call);
         result[kOk] = true;
         return {result};
     }
@@ -325,14 +433,19 @@ QCborMap ConnectionHandler::execute(const QCborMap& request)
     }
     if (c.kind == CommandText::Kind::NoPrefix) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
     Database& db = database();
-    if (const auto call = ParseExecCall(c.sql)) {
-        const QString result = RunProcedure(db, *call).value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString();
-        if (result == QLatin1String("0"))
-            return errorAnswer(QStringLiteral("存储过程 %1 没有完成，没有修改任何数据").arg(call->name));
+    if (auto call = ParseExecCall(c.sql)) {
+        const QCborMap answer = runCall(db, *call);
+        const QString result = answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString();
+        if (result == QLatin1String("0")) {
+            const QString reason = answer.value(QLatin1String("reason")).toString();
+            return errorAnswer(QStringLiteral("存储过程 %1 没有完成，没有修改任何数据").arg(call->name) +
+                               (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
+        }
         a[QLatin1String("result")] = result;
         a[QLatin1String("affected")] = 0;
         return a;
     }
+    readClientRules(db);
     // All statements of one text, or none of them: the transaction is the server's, and the
     // client rules refuse any statement that would end or nest it.
     Transaction tx(db);
@@ -358,7 +471,9 @@ QCborMap ConnectionHandler::apply(const QCborMap& request)
         if (c.kind != CommandText::Kind::Sql) return errorAnswer(QStringLiteral("命令文本缺少前缀 my@sql@%"));
         sql = c.sql;
     }
-    const qint64 applied = ApplyUpdates(database(), TableOfSelect(sql), fields, changes);
+    Database& db = database();
+    readClientRules(db);
+    const qint64 applied = ApplyUpdates(db, TableOfSelect(sql), fields, changes, &m_client);
     QCborMap a = okAnswer();
     a[QLatin1String("applied")] = applied;
     return a;

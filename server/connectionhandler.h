@@ -9,6 +9,7 @@
 
 #include "common/frame.h"
 #include "server/clientauthorizer.h"
+#include "server/commandtext.h"
 #include "server/database.h"
 #include "server/statementwatch.h"
 
@@ -62,6 +63,10 @@ private:
     QCborMap apply(const QCborMap& request);
     QCborMap method(const QCborMap& request, bool* closeAfter);
     Database& database();  // opens on first use; throws DbError
+    // A procedure call of the client, as its operator; password checks slowed like logins.
+    QCborMap runCall(Database& db, ExecCall& call);
+    // Before a client's writing request: the operator's rights and the database's own names.
+    void readClientRules(Database& db);
     // The checks around each statement of a client's text.
     Database::Hooks clientHooks(ClientAuthorizer& rules);
     void send(const QByteArray& body);
@@ -85,6 +90,10 @@ private:
     bool m_counted = false;
     bool m_loggedIn = false;
     QString m_lastOpenSql;
+    qint64 m_schemaVersion = -1;
+    QString m_peerAddress;
+    bool m_awaitingFirstByte = false;  // TLS: whether the client speaks TLS is not known yet
+    bool m_plainRefused = false;       // TLS: a plain client, answered once and closed
     bool m_finished = false;
 };
 

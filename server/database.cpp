@@ -53,11 +53,17 @@ void runToEnd(sqlite3_stmt* st, const std::function<QString()>& failure)
     if (rc != SQLITE_DONE) throw DbError(failure());
 }
 
-// Leaves a cached statement ready for its next use, however its use ended.
+// Leaves a cached statement ready for its next use, or finalizes one compiled for one use,
+// however its use ended.
 struct Reuse {
     sqlite3_stmt* st;
+    bool once = false;
     ~Reuse()
     {
+        if (once) {
+            sqlite3_finalize(st);
+            return;
+        }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }
@@ -127,6 +133,18 @@ sqlite3_stmt* Database::prepared(const QString& sql)
     }
     if (!st) throw DbError(QStringLiteral("SQL 语句为空"));
     m_prepared.insert(sql, st);
+    return st;
+}
+
+sqlite3_stmt* Database::preparedOnce(const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DbError(failure());
+    }
+    if (!st) throw DbError(QStringLiteral("SQL 语句为空"));
     return st;
 }
 
@@ -249,7 +267,7 @@ void BindParams(sqlite3_stmt* st, const QVariantList& params)
 
 qint64 Database::run(const QString& sql, const QVariantList& params)
 {
-    Reuse s{prepared(sql)};
+    Reuse s = m_oneUse ? Reuse{preparedOnce(sql), true} : Reuse{prepared(sql)};
     BindParams(s.st, params);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -260,7 +278,7 @@ qint64 Database::run(const QString& sql, const QVariantList& params)
 
 QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params)
 {
-    Reuse s{prepared(sql)};
+    Reuse s = m_oneUse ? Reuse{preparedOnce(sql), true} : Reuse{prepared(sql)};
     BindParams(s.st, params);
     QList<QVariantList> out;
     const int columns = sqlite3_column_count(s.st);

@@ -69,6 +69,19 @@ public:
 
     bool inTransaction() const;
 
+    // While one lives, run(), rows() and scalar() compile each statement for one use instead
+    // of keeping it compiled: a client's statements, checked by its rules as they compile.
+    class OneUse {
+    public:
+        explicit OneUse(Database& db) : m_db(db) { ++m_db.m_oneUse; }
+        ~OneUse() { --m_db.m_oneUse; }
+        OneUse(const OneUse&) = delete;
+        OneUse& operator=(const OneUse&) = delete;
+
+    private:
+        Database& m_db;
+    };
+
     // Gives the query planner its statistics: a first ANALYZE when the database has none, else
     // PRAGMA optimize, which analyses again only the tables that changed much. Both read a
     // bounded sample of each index, so they take milliseconds on any size. Run at start; every
@@ -85,11 +98,14 @@ private:
     // The prepared form of one of the server's own statements, kept for the connection's life:
     // a posting runs the same few dozen texts every time, so each is compiled once.
     sqlite3_stmt* prepared(const QString& sql);
+    // A statement for one use (the caller finalizes it). Throws DbError.
+    sqlite3_stmt* preparedOnce(const QString& sql);
 
     sqlite3* m_db;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_prepared;
     std::function<QString()> m_explain;
+    int m_oneUse = 0;
 };
 
 // The defensive configuration of every connection the server opens: no writes to the schema

@@ -19,7 +19,10 @@
 #include "server/connectionregistry.h"
 #include "server/connectwindow.h"
 #include "server/database.h"
+#include "server/loginthrottle.h"
 #include "server/serverconfig.h"
+#include "server/serverlog.h"
+#include "server/servertls.h"
 #include "server/serverstate.h"
 #include "server/servicecontroller.h"
 #include "server/servicewindow.h"
@@ -48,7 +51,7 @@ void quitOnSignals(QObject* parent)
 
 void log(const QString& text)
 {
-    QTextStream(stderr) << "vmhygl_server: " << text << Qt::endl;
+    server::ServerLog(text);
 }
 
 }  // namespace
@@ -124,7 +127,19 @@ int main(int argc, char** argv)
     // 13. The listener.
     server::ServerState state;
     server::ConnectionRegistry registry;
-    server::ServerContext context{config, server::ReadChannelSettings(), &state, &registry};
+    server::LoginThrottle throttle(config.loginThrottle);
+    // TLS when the configuration names a certificate; never plain instead of a broken TLS.
+    std::optional<QSslConfiguration> tls;
+    if (config.tls()) {
+        QString why;
+        tls = server::ServerTlsConfiguration(config, &why);
+        if (!tls) {
+            Dialogs::message(QStringLiteral("加密连接（TLS）无法启用：%1").arg(why));
+            return 1;
+        }
+    }
+    server::ServerContext context{config, server::ReadChannelSettings(), &state, &registry, &throttle,
+                                  tls ? &*tls : nullptr};
     server::ChannelServer channel(&context);
     if (!channel.listen(QHostAddress::Any, port)) {
         Dialogs::message(QStringLiteral("Error opening port %1 with error: %2").arg(port).arg(channel.errorString()));
@@ -136,10 +151,10 @@ int main(int argc, char** argv)
     server::Tmainfrm window(&controller, &registry);
     // Without a tray icon to bring it up, a desktop session shows the window right away.
     if (!Dialogs::headless() && !QSystemTrayIcon::isSystemTrayAvailable()) window.show();
-    log(QStringLiteral("%1 V%2 listening on port %3, database %4")
+    log(QStringLiteral("%1 V%2 listening on port %3%5, database %4")
             .arg(kTitle, QString::fromLatin1(common::kVersionText))
             .arg(port)
-            .arg(config.databasePath()));
+            .arg(config.databasePath(), tls ? QStringLiteral(" (TLS)") : QString()));
 
     quitOnSignals(&app);
     const int rc = app.exec();

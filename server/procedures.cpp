@@ -11,8 +11,10 @@
 #include "server/frontdeskprocedures.h"
 #include "server/postingprocedures.h"
 #include "server/ledgeraudit.h"
+#include "server/passwordprocedures.h"
 #include "server/reportprocedures.h"
 #include "server/procedurecatalogue.h"
+#include "server/protecteddata.h"
 
 namespace server {
 namespace {
@@ -47,6 +49,9 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_save_th_lp"), p_save_th_lp},
         {QStringLiteral("p_save_jbgl"), p_save_jbgl},
         {QStringLiteral("p_save_zw"), p_save_zw},
+        {QStringLiteral("p_czy_mm"), p_czy_mm},
+        {QStringLiteral("p_card_mm"), p_card_mm},
+        {QStringLiteral("p_czy_xgmm"), p_czy_xgmm},
         {QStringLiteral("p_card_bf"), p_card_bf},
         {QStringLiteral("p_card_gh"), p_card_gh},
         {QStringLiteral("p_card_ys"), p_card_ys},
@@ -72,6 +77,28 @@ const QHash<QString, TableProcedure>& tableRegistry()
         {QStringLiteral("p_b_sptch"), p_b_sptch},
     };
     return procedures;
+}
+
+// Why a client's call may not run: the caller lacks the right that opens the procedure's window,
+// or books the work for another operator than the one logged in. Empty when it may.
+QString callerRefusal(Database& db, const ExecCall& call)
+{
+    if (call.caller.isEmpty()) return {};
+    const QStringList rights = RightsToCall(call.name);
+    if (!rights.isEmpty() && call.caller != QLatin1String("admin")) {
+        bool held = false;
+        for (const QString& right : rights)
+            held = held || db.scalar(QStringLiteral("SELECT count(*) FROM s_czy_qx WHERE bh = ?1 AND mch = ?2"),
+                                     {call.caller, right})
+                                   .toLongLong() > 0;
+        if (!held)
+            return QStringLiteral("没有权限执行 %1：需要 admin 或权限“%2”")
+                .arg(call.name, rights.join(QStringLiteral("”或“")));
+    }
+    const int index = OperatorArgument(call.name);
+    if (index >= 0 && Arg(call, index).trimmed() != call.caller)
+        return QStringLiteral("%1 的操作员 %2 不是本连接登录的操作员 %3").arg(call.name, Arg(call, index).trimmed(), call.caller);
+    return {};
 }
 
 }  // namespace
@@ -140,8 +167,10 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
     }
 
     QString result;
-    QString reason;
-    {
+    QString reason = callerRefusal(db, call);
+    if (!reason.isEmpty()) {
+        result = QStringLiteral("0");
+    } else {
         Transaction tx(db);
         try {
             result = (*it)(db, call);
@@ -155,6 +184,11 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
         }
     }
 
+    return ProcedureAnswer(result, reason);
+}
+
+QCborMap ProcedureAnswer(const QString& result, const QString& reason)
+{
     QCborMap field;
     field[QLatin1String("name")] = QLatin1String("result");
     field[QLatin1String("type")] = QLatin1String("text");

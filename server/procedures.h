@@ -29,6 +29,10 @@ using Procedure = std::function<QString(Database& db, const ExecCall& call)>;
 // everything back and answers "0". An unknown or not yet available procedure throws DbError.
 QCborMap RunProcedure(Database& db, const ExecCall& call);
 
+// The answer of a procedure: one row with the column `result`; `reason` (why it answered "0") for
+// logs and tools.
+QCborMap ProcedureAnswer(const QString& result, const QString& reason = QString());
+
 // Names of the procedures built so far (lower case).
 QStringList BuiltProcedures();
 

@@ -37,6 +37,12 @@ QString ServerConfig::templateDir() const
     return folder + QStringLiteral("/template");
 }
 
+QString ServerConfig::inFolder(const QString& path) const
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
+    return folder + QLatin1Char('/') + path;
+}
+
 QString ServerConfig::backDir() const
 {
     return folder + QStringLiteral("/back");
@@ -55,6 +61,16 @@ ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
     bool ok = false;
     const int timeout = ini.value(QStringLiteral("CommandTimeout")).trimmed().toInt(&ok);
     if (ok && timeout > 0) c.commandTimeoutSec = timeout;
+    const auto number = [&](const char* key, int* target, int least) {
+        bool given = false;
+        const int v = ini.value(QLatin1String(key)).trimmed().toInt(&given);
+        if (given && v >= least) *target = v;
+    };
+    number("LoginFailures", &c.loginThrottle.freeFailures, 1);
+    number("LoginDelay", &c.loginThrottle.firstDelaySec, 0);
+    number("LoginMaxDelay", &c.loginThrottle.maxDelaySec, 0);
+    c.tlsCertificate = ini.value(QStringLiteral("TlsCert")).trimmed();
+    c.tlsKey = ini.value(QStringLiteral("TlsKey")).trimmed();
     if (hostNameFailed) *hostNameFailed = false;
     if (c.host.isEmpty()) {
         c.host = QSysInfo::machineHostName();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "server/loginthrottle.h"
+
 namespace server {
 
 // The server-wide values read from Config.ini beside the program (section Set), read-only
@@ -14,6 +16,15 @@ struct ServerConfig {
     QString databaseName;  // DataBaseName: the working database, data/<name>.db
     QString port;          // Port text
     int commandTimeoutSec = 60;  // CommandTimeout: the longest one statement of a client may run
+    // LoginFailures, LoginDelay, LoginMaxDelay: failed logins allowed before the delay, and the
+    // first and the longest delay in seconds.
+    LoginThrottle::Settings loginThrottle;
+    // TlsCert, TlsKey: the certificate (PEM, with its chain) and private key the channel serves
+    // TLS with; both empty: plain TCP. Relative paths are in the program folder.
+    QString tlsCertificate;
+    QString tlsKey;
+    bool tls() const { return !tlsCertificate.isEmpty() || !tlsKey.isEmpty(); }
+    QString inFolder(const QString& path) const;  // a configured path made absolute
 
     // The folder holding the database files: `host` when it is an absolute folder path,
     // otherwise "data" in the program folder.

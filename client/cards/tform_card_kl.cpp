@@ -12,35 +12,9 @@
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
-#include "common/password.h"
 #include "common/quoting.h"
 
 namespace client {
-
-namespace {
-
-// The card's stored digest; nothing when there is no such card.
-std::optional<QString> storedDigest(const QString& number)
-{
-    common::DataSet row;
-    OpenQuery(QStringLiteral("select mm from s_card where bh=") + common::QuoteSql(number), row);
-    if (row.isEmpty()) return std::nullopt;
-    return row.text(u"mm").trimmed();
-}
-
-}  // namespace
-
-bool CardPasswordMatches(const QString& number, const QString& typed)
-{
-    const auto digest = storedDigest(number);
-    return digest && common::PasswordMatches(typed, *digest);
-}
-
-bool CardHasPassword(const QString& number)
-{
-    const auto digest = storedDigest(number);
-    return digest && !digest->isEmpty();
-}
 
 TForm_card_kl::TForm_card_kl(const QString& cardNumber, QWidget* parent) : QDialog(parent), m_number(cardNumber)
 {

@@ -3,17 +3,12 @@
 #include <QDialog>
 #include <QString>
 
+#include "client/core/passwordcheck.h"
+
 class QLineEdit;
 class QPushButton;
 
 namespace client {
-
-// Whether `typed` is the password of card `number`: its stored digest is empty (no password), or
-// the digest of the trimmed typed text equals it. A card that does not exist never matches.
-// Failing to read: "网络异常不能提取数据！", abandon.
-bool CardPasswordMatches(const QString& number, const QString& typed);
-// Whether card `number` has a password. Failing as above.
-bool CardHasPassword(const QString& number);
 
 // The card password check "会员卡口令验证" for one card: "请输入密码：" (masked), "确定(F2)"
 // accepts when the password is right, else "密码不对!"; "取消(Esc)" cancels.

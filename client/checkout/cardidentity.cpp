@@ -4,7 +4,7 @@
 
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
-#include "common/password.h"
+#include "client/core/passwordcheck.h"
 #include "common/quoting.h"
 
 namespace client {
@@ -121,7 +121,7 @@ QString FingerprintCancelRefusal(const QString& user, const QString& password)
     if (rows.isEmpty()) return QStringLiteral("你无权取消指纹验证");
     OpenQuery(QStringLiteral("select * from s_czy where bh=") + code, rows);
     if (rows.isEmpty()) return QStringLiteral("输入用户编号不存在");
-    if (!common::PasswordMatches(password, rows.text(u"mm"))) return QStringLiteral("密码不对！");
+    if (!OperatorPasswordMatches(user, password)) return QStringLiteral("密码不对！");
     return {};
 }
 

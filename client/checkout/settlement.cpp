@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include "common/dataset.h"
-#include "common/password.h"
 #include "common/quoting.h"
 
 namespace client {
@@ -49,11 +48,10 @@ QString DailySalesSql(const QString& card, const QDate& today)
              QuoteSql(today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))), QuoteSql(card));
 }
 
-QString SignedBillRefusal(bool userFound, const QString& storedDigest, const QString& typedPassword, Money amount,
-                          Money limit)
+QString SignedBillRefusal(bool userFound, bool passwordRight, Money amount, Money limit)
 {
     if (!userFound) return QStringLiteral("输入用户编号不存在");
-    if (!common::PasswordMatches(typedPassword, storedDigest)) return QStringLiteral("密码不对！");
+    if (!passwordRight) return QStringLiteral("密码不对！");
     if (amount > limit) return QStringLiteral("签单金额超出允许的最大值");
     return {};
 }

@@ -63,11 +63,10 @@ bool DailyLimitReached(common::Money limit, common::Money soldToday, common::Mon
 // "select sum(ysje) as je from t_sale_hz where xxrq>='<today>' and xxrq<='<tomorrow>' and cardbh='<card>'"
 QString DailySalesSql(const QString& card, const QDate& today);
 
-// The signed-bill panel's "确定": the user must exist ("输入用户编号不存在"), a stored password
-// digest must match the trimmed typed password ("密码不对！"), and the amount must be within the
-// user's limit ("签单金额超出允许的最大值"). Empty when it may sign.
-QString SignedBillRefusal(bool userFound, const QString& storedDigest, const QString& typedPassword,
-                          common::Money amount, common::Money limit);
+// The signed-bill panel's "确定": the user must exist ("输入用户编号不存在"), the typed password
+// must be his (checked by the server, "密码不对！"), and the amount must be within the user's
+// limit ("签单金额超出允许的最大值"). Empty when it may sign.
+QString SignedBillRefusal(bool userFound, bool passwordRight, common::Money amount, common::Money limit);
 
 // What the posting call passes.
 struct PostingArgs {

@@ -43,7 +43,7 @@
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/packagerules.h"
-#include "common/password.h"
+#include "client/core/passwordcheck.h"
 #include "common/quoting.h"
 
 namespace client {
@@ -1265,7 +1265,7 @@ void TForm_xfjzh::repriceLine(bool price, const QString& value, const QString& u
     common::DataSet op;
     OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
     if (op.isEmpty()) Refuse(QStringLiteral("输入用户编号不存在"));
-    if (!common::PasswordMatches(password, op.text(u"mm"))) {
+    if (!OperatorPasswordMatches(user, password)) {
         m_repricePassword->setFocus();
         Refuse(QStringLiteral("密码不对！"));
     }
@@ -1426,8 +1426,8 @@ void TForm_xfjzh::confirmSignedBill(const QString& user, const QString& password
     common::DataSet op;
     OpenQuery(QStringLiteral("select * from s_czy where bh=") + QuoteSql(user.trimmed()), op);
     const Money value = NumberValue(amount);
-    const QString refusal = SignedBillRefusal(!op.isEmpty(), op.isEmpty() ? QString() : op.text(u"mm"), password, value,
-                                              op.isEmpty() ? Money() : op.money(u"qdje"));
+    const QString refusal = SignedBillRefusal(!op.isEmpty(), !op.isEmpty() && OperatorPasswordMatches(user, password),
+                                              value, op.isEmpty() ? Money() : op.money(u"qdje"));
     if (!refusal.isEmpty()) {
         if (op.isEmpty())
             m_signedUser->setFocus();

@@ -15,7 +15,7 @@
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "common/dialogs.h"
-#include "common/password.h"
+#include "client/core/passwordcheck.h"
 #include "common/quoting.h"
 
 namespace client {
@@ -125,14 +125,13 @@ void TForm_xfjzh_td::confirmSignedBill(const QString& user, const QString& passw
 {
     common::DataSet op;
     OpenQuery(QStringLiteral("select * from s_czy where bh=") + common::QuoteSql(user.trimmed()), op);
-    const QString digest = op.isEmpty() ? QString() : op.text(u"mm").trimmed();
     // A user that does not exist, or has no password, cannot sign here.
-    if (digest.isEmpty() || !common::PasswordMatches(password, digest)) {
+    if (op.isEmpty() || !OperatorPasswordMatches(user, password, true)) {
         m_signedPassword->setFocus();
         Refuse(QStringLiteral("密码不对！"));
     }
     const Money value = NumberValue(amount);
-    const QString refusal = SignedBillRefusal(true, digest, password, value, op.money(u"qdje"));
+    const QString refusal = SignedBillRefusal(true, true, value, op.money(u"qdje"));
     if (!refusal.isEmpty()) {
         m_signedAmount->setFocus();
         Refuse(refusal);

@@ -52,16 +52,4 @@ QString StaffSearchSql(const QString& text)
     return QStringLiteral("select * from v_s_czy where ((zjm like %1) or (mch like %1)) and bh<>'admin'").arg(pattern);
 }
 
-std::optional<QString> OwnPasswordRefusal(const QString& storedDigest, const QString& oldTyped)
-{
-    if (common::PasswordMatches(oldTyped, storedDigest)) return std::nullopt;
-    return QStringLiteral("密码不对!");
-}
-
-QString OwnPasswordSql(const QString& operatorCode, const QString& newTyped)
-{
-    return QStringLiteral("update s_czy set mm=%1 where bh=%2")
-        .arg(QuoteSql(common::PasswordDigest(newTyped)), QuoteSql(operatorCode));
-}
-
 }  // namespace client

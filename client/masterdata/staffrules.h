@@ -33,9 +33,4 @@ QString StaffListSql();
 QString StaffBranchSql(const QString& branchCode);
 QString StaffSearchSql(const QString& text);
 
-// Changing one's own password: the refusal message when the old password does not match the
-// stored digest (none stored accepts anything), and the update.
-std::optional<QString> OwnPasswordRefusal(const QString& storedDigest, const QString& oldTyped);
-QString OwnPasswordSql(const QString& operatorCode, const QString& newTyped);
-
 }  // namespace client

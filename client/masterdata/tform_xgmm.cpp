@@ -9,6 +9,7 @@
 
 #include "client/core/inputhelpers.h"
 #include "client/core/okcanceldialog.h"
+#include "client/core/passwordcheck.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/masterdata/staffrules.h"
@@ -50,15 +51,12 @@ TForm_xgmm::TForm_xgmm(QWidget* parent) : QDialog(parent)
 
 void TForm_xgmm::save()
 {
-    const QString code = Sysinfo().czy;
-    common::DataSet stored;
-    OpenQuery(QStringLiteral("select mm from s_czy where bh=") + common::QuoteSql(code), stored);
-    if (const auto refusal = OwnPasswordRefusal(stored.text(u"mm"), m_old->text())) {
-        common::Dialogs::message(*refusal);
+    // The server checks the old password and stores the new one, for the logged-in operator only.
+    if (!ChangeOwnPassword(m_old->text(), m_new->text())) {
+        common::Dialogs::message(QStringLiteral("密码不对!"));
         m_old->setFocus();
         common::Abandon();
     }
-    ExecSql(OwnPasswordSql(code, m_new->text()));
     accept();
 }
 

@@ -58,8 +58,18 @@ class TestCards : public QObject {
 
     QString cardFile() const { return QDir(m_client.settingsPath()).filePath(QStringLiteral("card.ini")); }
     QString value(const QString& sql) { return testsupport::QueryValue(*m_conn, sql); }
+    // Whether `typed` is exactly card `bh`'s password, asked of the server (no text reads a
+    // digest): it accepts that password and refuses another.
+    bool isCardPassword(const QString& bh, const QString& typed)
+    {
+        const auto check = [&](const QString& t) {
+            return value(QStringLiteral("exec p_card_mm '%1','%2'").arg(bh, t)) == QLatin1String("1");
+        };
+        return check(typed) && !check(typed + QStringLiteral("#other"));
+    }
     bool sql(const QString& text) { return m_conn->execute(QStringLiteral("my@sql@% ") + text); }
-    // A card in the table; `extra` sets further columns ("ye=5, mm='...'").
+    // A card in the table; `extra` sets further columns ("ye=5, mm='...'"), on the file: balances
+    // are no client text's to write.
     void card(const QString& bh, const QString& state, int qjflag = 0, const QString& member = QString(),
               const QString& extra = QString())
     {
@@ -67,7 +77,7 @@ class TestCards : public QObject {
                                    "(select mch from s_hy_ren where bh='%2'), '%3', %4, '金卡')")
                         .arg(bh, member, state)
                         .arg(qjflag)));
-        if (!extra.isEmpty()) QVERIFY(sql(QStringLiteral("update s_card set %1 where bh='%2'").arg(extra, bh)));
+        if (!extra.isEmpty()) QVERIFY(m_client.maintain(QStringLiteral("update s_card set %1 where bh='%2'").arg(extra, bh)));
     }
     void icManagement(bool on)
     {
@@ -122,7 +132,7 @@ private slots:
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        QVERIFY(sql(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
         icManagement(false);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
@@ -315,7 +325,7 @@ private slots:
             value("select bh||'|'||xxbh||'|'||mch||'|'||state||'|'||type||'|'||cardzjm||'|'||hyzjm||'|'||gsbh||'|'||"
                   "maxje||'|'||dzhflag||'|'||(endrq is null) from s_card where bh='N100'"),
             QStringLiteral("N100|M1|张三|启用|银卡|N100ZS|M1ZS|001|0|1|1"));
-        QCOMPARE(value("select mm from s_card where bh='N100'"), common::PasswordDigest(QStringLiteral("pw1")));
+        QVERIFY(isCardPassword(QStringLiteral("N100"), QStringLiteral("pw1")));
         QCOMPARE(value("select rq from s_card where bh='N100'").left(10), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(reg.countText(), QStringLiteral("会员卡数量：2"));
 
@@ -397,8 +407,8 @@ private slots:
             QVERIFY(common::Guarded([&] { editor.save(); }));
             QCOMPARE(editor.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(value("select bzh||'|'||state||'|'||mm from s_card where bh='E1'"),
-                 QStringLiteral("备注一|挂失|") + common::PasswordDigest(QStringLiteral("old")));
+        QCOMPARE(value("select bzh||'|'||state from s_card where bh='E1'"), QStringLiteral("备注一|挂失"));
+        QVERIFY(isCardPassword(QStringLiteral("E1"), QStringLiteral("old")));
         QCOMPARE(reg.cards().text(u"bzh"), QStringLiteral("备注一"));
         {
             TForm_card_edit editor(2, &reg.cards(), &reg);
@@ -407,7 +417,7 @@ private slots:
             emit mm->textEdited(mm->text());
             QVERIFY(common::Guarded([&] { editor.save(); }));
         }
-        QCOMPARE(value("select mm from s_card where bh='E1'"), common::PasswordDigest(QStringLiteral("new")));
+        QVERIFY(isCardPassword(QStringLiteral("E1"), QStringLiteral("new")));
     }
 
     void typeChangeIsLogged()

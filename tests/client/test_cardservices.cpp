@@ -134,7 +134,7 @@ private slots:
     void init()
     {
         logIn(QStringLiteral("admin"));
-        QVERIFY(sql(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")));
         icManagement(false);
         SimulatedIcCard::insertBlankCard(cardFile(), QStringLiteral("A1B2C3"));
         SetIcReader(nullptr);
@@ -241,7 +241,7 @@ private slots:
                                         : QStringLiteral("修改密码");
         QCOMPARE(logRows(log), message.isEmpty() ? 1 : 0);
         if (mode == 3 && message.isEmpty())
-            QCOMPARE(value("select mm from s_card where bh='C1'"), common::PasswordDigest(QStringLiteral("456")));
+            QCOMPARE(value("exec p_card_mm 'C1','456'"), QStringLiteral("1"));  // no text reads a digest
     }
 
     // --- Reissue from the register: a lost card reported, reissued under a new number with its

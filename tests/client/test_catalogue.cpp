@@ -159,7 +159,12 @@ private slots:
         for (QString s : fixture) {
             if (s.contains(QLatin1String("%1")))
                 s = s.contains(QLatin1String("%2")) ? s.arg(t, QLatin1String(kOld)) : s.arg(t);
-            QVERIFY2(m_client.sql(s), qPrintable(s + m_client.admin().lastError()));
+            // The exchange's points come off the card as its procedure would take them: on the
+            // file, since no client text writes a balance.
+            if (s.startsWith(QLatin1String("update s_card")))
+                QVERIFY2(m_client.maintain(s), qPrintable(s));
+            else
+                QVERIFY2(m_client.sql(s), qPrintable(s + m_client.admin().lastError()));
         }
     }
 

@@ -82,14 +82,14 @@ private slots:
         sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm) values ('G1', '洗发', '次', 12.25, 0.9, 'G1XF'), "
             "('G2', '剪发', '次', 2.5, 0, 'G2JF'), ('G3', '护理', '次', 0.35, 0.7, 'G3HL')");
         // A package balance of C1: ten uses of G2.
-        sql("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0)");
+        QVERIFY(m_client.maintain("insert into t_spxc (bh, spbh, sl, tmpsl) values ('C1', 'G2', 10, 0)"));
     }
 
     void init()
     {
-        Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
+        QVERIFY(m_client.logIn(QStringLiteral("admin")));
         sql("delete from t_sale_mx_tmp");
-        sql("update t_spxc set tmpsl=0");
+        QVERIFY(m_client.maintain("update t_spxc set tmpsl=0"));
         sql("update s_system_param set paramvalue='0' where sn in (3, 12, 18, 31, 43)");
         sql("delete from s_system_param where sn=36");
     }
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(Column(window.documentLines(), "bh"), QStringList{QStringLiteral("G1")});
         QVERIFY(window.birthdayShown());
         sql("update s_hy_ren set birth=null where bh='H1'");
-        sql("delete from t_sale_mx; delete from t_sale_hz");
+        QVERIFY(m_client.maintain("delete from t_sale_mx; delete from t_sale_hz"));
         QVERIFY(rec.texts().isEmpty());
     }
 
@@ -548,7 +548,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         QFETCH(QString, stored);
-        Sysinfo().czy = operatorCode;
+        // The counter's operator logged in: lines are booked for the session's operator.
+        QVERIFY(m_client.logIn(operatorCode, operatorCode == QLatin1String("admin") ? QString() : QStringLiteral("pw")));
         common::DialogRecorder rec;
         TForm_xfjzh window;
         QVERIFY(common::Guarded([&] { window.load(); }));
@@ -585,7 +586,7 @@ private slots:
         QVERIFY(common::Guarded([&] { DeletePendingLine(QStringLiteral("admin"), kCheckoutWindow, first, "剪发"); }));
         QCOMPARE(tmpsl(), QStringLiteral("3"));
         // Identifying the card sets the reservation to what the pending lines hold, not to 0.
-        sql("update t_spxc set tmpsl=99");
+        QVERIFY(m_client.maintain("update t_spxc set tmpsl=99"));
         {
             TForm_xfjzh window;
             QVERIFY(common::Guarded([&] { window.load(); }));
@@ -691,8 +692,10 @@ private slots:
         QVERIFY(common::Guarded([&] {
             checkoutId = AddPendingLine(QStringLiteral("admin"), kCheckoutWindow, "001", none, line);
             quickId = AddPendingLine(QStringLiteral("admin"), kQuickChannelWindow, "001", none, line);
-            AddPendingLine(QStringLiteral("o2"), kCheckoutWindow, "001", none, line);
         }));
+        // Another counter's line, booked on its own connection.
+        sql("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, gsbh, cardbh, bs, id, jzh) values "
+            "('o2', 'G1', '洗发', 12.25, 1, 1, 12.3, 0, '001', '', 0, 1, 0)");
         QCOMPARE(checkoutId, 1);
         QCOMPARE(quickId, 1);
         TForm_xfjzh window;

@@ -94,10 +94,10 @@ private slots:
     void init()
     {
         Sysinfo() = {QStringLiteral("c1"), QStringLiteral("收银员"), QStringLiteral("001")};
-        for (const char* table :
-             {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_kstd_sp", "t_th_lp", "t_th_lp_tmp", "t_jbgl"})
-            sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
-        sql(testsupport::ClearCardSql());
+        // Documents and money rows are no client's to delete: cleared on the file.
+        QVERIFY(m_server.maintain(testsupport::ClearCardSql() +
+                                  QStringLiteral(";delete from t_kstd_sp;delete from t_th_lp;delete from t_th_lp_tmp;"
+                                                 "delete from t_jbgl")));
         sql("update s_czy set sbrq=null");
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, jf, ljjf) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 100, 300), ('C2', 'H1', '张三', '普通', '停用', 0, 500, 500)");
@@ -387,7 +387,7 @@ private slots:
         QTest::newRow("points spent at another counter meanwhile")
             << "C1"
             << "L40:2"
-            << "update s_card set jf=60 where bh='C1'" << failed << "60";
+            << "insert into t_jjf (bh, jf) values ('C1', -40)" << failed << "60";
         QTest::newRow("card stopped meanwhile") << "C1"
                                                 << "L20:1"
                                                 << "update s_card set state='停用' where bh='C1'" << failed << "100";
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(rows("select jf from s_card where bh='C1'"), QStringList{"0"});
         // The parameter changed behind an open window: refused, nothing moves.
         sql("update s_system_param set paramvalue='0' where sn=33");
-        sql("update s_card set jf=100 where bh='C1'");
+        sql("insert into t_jjf (bh, jf) values ('C1', 100)");
         window.gifts().first();
         QVERIFY(common::Guarded([&] {
             window.identifyNumber(QStringLiteral("C1"), true);

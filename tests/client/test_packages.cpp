@@ -90,11 +90,12 @@ private slots:
         }
         // The views answer by the same rule.
         const QString date = endrq.isEmpty() ? QStringLiteral("null") : QStringLiteral("'%1'").arg(endrq);
-        exec("delete from t_spxc where bh='U'; delete from t_spxs where bh='U'");
+        // The balances are written on the file to try the rule: no client text writes them.
+        QVERIFY(m_client.maintain("delete from t_spxc where bh='U'; delete from t_spxs where bh='U'"));
         if (count) {
-            exec(QStringLiteral("insert into t_spxc (bh, spbh, sl, endrq) values ('U', 'G1', %1, %2)")
-                     .arg(sl)
-                     .arg(date));
+            QVERIFY(m_client.maintain(QStringLiteral("insert into t_spxc (bh, spbh, sl, endrq) values ('U', 'G1', %1, %2)")
+                                          .arg(sl)
+                                          .arg(date)));
             QCOMPARE(value("select ky from V_sk_spxc where bh='U'"),
                      usable ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
@@ -109,7 +110,7 @@ private slots:
                      usable ? QStringLiteral("1") : QStringLiteral("0"));
         }
         // The balance was written by hand to try the rule: it goes again.
-        exec("delete from t_spxc where bh='U'");
+        QVERIFY(m_client.maintain("delete from t_spxc where bh='U'"));
     }
 
     // --- Balances the database keeps

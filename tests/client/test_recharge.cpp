@@ -89,8 +89,8 @@ class TestRecharge : public QObject {
     // A card in use with balance 100, points 20, wallet 0, of a type with a points rule of 10.
     void resetCard(const QString& card, const QString& state = QStringLiteral("启用"))
     {
-        sql(testsupport::ClearCardSql(card) +
-            QStringLiteral(";insert into s_card (bh,xxbh,mch,type,state,ye,dzye,jf,ljjf,gsbh) "
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql(card)));
+        sql(QStringLiteral("insert into s_card (bh,xxbh,mch,type,state,ye,dzye,jf,ljjf,gsbh) "
                            "values ('%1','M1','张三','金卡','%2',100,0,20,50,'001')")
                 .arg(card, state));
     }

@@ -283,29 +283,6 @@ private slots:
         QCOMPARE(DefaultPasswordDigest(QStringLiteral("730264")), common::PasswordDigest(QStringLiteral("730264")));
     }
 
-    void ownPassword_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("old");
-        QTest::addColumn<bool>("refused");
-        const QString d = common::PasswordDigest(QStringLiteral("abc"));
-        QTest::newRow("right") << d << "abc" << false;
-        QTest::newRow("right, trimmed") << d << " abc " << false;
-        QTest::newRow("wrong") << d << "abd" << true;
-        QTest::newRow("empty old against a stored one") << d << "" << true;
-        QTest::newRow("none stored needs none") << ""
-                                                << "anything" << false;
-    }
-    void ownPassword()
-    {
-        QFETCH(QString, stored);
-        QFETCH(QString, old);
-        QFETCH(bool, refused);
-        const auto refusal = OwnPasswordRefusal(stored, old);
-        QCOMPARE(refusal.has_value(), refused);
-        if (refused) QCOMPARE(*refusal, QStringLiteral("密码不对!"));
-    }
-
     void searchNeverListsAdmin()
     {
         QVERIFY(StaffSearchSql(QStringLiteral("a'")).contains(QStringLiteral("'%a''%'")));

@@ -126,7 +126,7 @@ private slots:
     void init()
     {
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        sql(testsupport::ClearCardSql());
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql()));
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, maxje) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 20, 0), ('C5', 'H1', '张三', '普通', '启用', 0, 0, 500)");
         sql("insert into t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh) values (1, 'C1', 'GC', '按摩', 0, 5, 0, '现金')");
@@ -556,8 +556,24 @@ private slots:
 
     // --- A whole sale from the main window, the receipt printed to PDF by the real module
 
+    // As admin and as a cashier holding nothing but "消费结帐", with a password.
+    void completeSaleFromTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("admin") << "admin";
+        QTest::newRow("cashier") << "k9";
+    }
     void completeSaleFromTheMainWindow()
     {
+        QFETCH(QString, code);
+        const QString password = code == QLatin1String("admin") ? QString() : QStringLiteral("k9pw");
+        if (!password.isEmpty() && value("select count(*) from s_czy where bh='k9'") == QLatin1String("0")) {
+            sql(QStringLiteral("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k9', '收银员', '001', 1, '%1')")
+                    .arg(common::PasswordDigest(password)));
+            sql("insert into s_czy_qx (bh, mch) values ('k9', '消费结帐')");
+        }
+        Sysinfo() = {code, code == QLatin1String("admin") ? QStringLiteral("系统管理员") : QStringLiteral("收银员"),
+                     QStringLiteral("001")};
         sql(QStringLiteral("insert into s_system_param (sn, paramvalue) values (1, '%1')")
                 .arg(common::ScrambleString(kCardPassword, common::kCardPasswordKey)));
         SimulatedIcCard::insertBlankCard(cardFile(), kCardPassword);
@@ -569,7 +585,8 @@ private slots:
         common::DialogRecorder rec;
         RegisterWindow(QStringLiteral("消费结帐"), CreateCheckoutWindow);
         // The main window closes its connection when it goes: it gets one of its own.
-        auto connection = m_client.server().connect();
+        auto connection = m_client.server().connect(code, password);
+        QVERIFY(connection);
         auto dm = std::make_unique<Tfrom_DM>(connection.get());
         bool sold = false;
         QTimer watch;
@@ -599,6 +616,7 @@ private slots:
         SetPrintModuleDir(QStringLiteral(VMHYGL_RECORDING_DLL_DIR));
         dm.reset();
         m_dm = std::make_unique<Tfrom_DM>(m_conn);
+        Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
         QVERIFY(sold);
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
         QCOMPARE(value("select count(*) from t_sale_mx"), QStringLiteral("2"));

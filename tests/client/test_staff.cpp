@@ -40,9 +40,15 @@ class TestStaff : public QObject {
         p.sort();
         return p;
     }
-    QString digest(const QString& code)
+    // Whether `typed` is exactly operator `code`'s password, asked of the server (no text reads
+    // a digest): it accepts that password and refuses another.
+    bool isPassword(const QString& code, const QString& typed)
     {
-        return column(QStringLiteral("select mm from s_czy where bh='%1'").arg(code)).value(0);
+        const auto check = [&](const QString& t) {
+            return testsupport::QueryValue(m_client.admin(), QStringLiteral("exec p_czy_mm '%1','%2'").arg(code, t)) ==
+                   QLatin1String("1");
+        };
+        return check(typed) && !check(typed + QStringLiteral("#other"));
     }
 
     // Opens the editor on staff member `code` from the list.
@@ -84,7 +90,7 @@ private slots:
         QVERIFY(editor.permissionTree()->isEnabled());
         TickPermissions(editor.permissionTree(), {QStringLiteral("消费结帐")});
         QVERIFY2(common::Guarded([&] { editor.save(); }), qPrintable(rec.lastText()));
-        QCOMPARE(digest(QStringLiteral("n1")), common::PasswordDigest(QStringLiteral("730264")));
+        QVERIFY(isPassword(QStringLiteral("n1"), QStringLiteral("730264")));
         QCOMPARE(column(QStringLiteral("select gsbh from s_czy where bh='n1'")), QStringList{QStringLiteral("001")});
         QCOMPARE(permissions(QStringLiteral("n1")), QStringList{QStringLiteral("消费结帐")});
         QCOMPARE(list.recordCount(), 1);
@@ -118,7 +124,7 @@ private slots:
     void storedDigestIsNeverShownAndKept()
     {
         common::DialogRecorder rec;
-        const QString before = digest(QStringLiteral("n1"));
+        QVERIFY(isPassword(QStringLiteral("n1"), QStringLiteral("730264")));
         common::DataSet list;
         TForm_ren editor;
         openEdit(editor, list, QStringLiteral("n1"));
@@ -126,29 +132,29 @@ private slots:
         QCOMPARE(editor.passwordField()->echoMode(), QLineEdit::Password);
         editor.field<QLineEdit>("tel_Edit")->setText(QStringLiteral("123"));
         QVERIFY2(common::Guarded([&] { editor.save(); }), qPrintable(rec.lastText()));
-        QCOMPARE(digest(QStringLiteral("n1")), before);
+        QVERIFY(isPassword(QStringLiteral("n1"), QStringLiteral("730264")));
         QCOMPARE(column(QStringLiteral("select tel from s_czy where bh='n1'")), QStringList{QStringLiteral("123")});
         TForm_ren again;
         openEdit(again, list, QStringLiteral("n1"));
         again.passwordField()->setText(QStringLiteral(" 55 "));
         QVERIFY(common::Guarded([&] { again.save(); }));
-        QCOMPARE(digest(QStringLiteral("n1")), common::PasswordDigest(QStringLiteral("55")));
+        QVERIFY(isPassword(QStringLiteral("n1"), QStringLiteral("55")));
     }
 
     void failureDuringRewriteKeepsTheOldSet()
     {
         common::DialogRecorder rec;
         const QStringList before = permissions(QStringLiteral("n1"));
-        exec(
-            QStringLiteral("create trigger t_fail before insert on s_czy_qx when new.mch='任意打折' "
-                           "begin select raise(abort, 'injected'); end"));
+        // The failure is planted on the file: no client text creates a trigger.
+        QVERIFY(m_client.maintain(QStringLiteral("create trigger t_fail before insert on s_czy_qx when new.mch='任意打折' "
+                                                 "begin select raise(abort, 'injected'); end")));
         common::DataSet list;
         TForm_ren editor;
         openEdit(editor, list, QStringLiteral("n1"));
         TickPermissions(editor.permissionTree(), {QStringLiteral("交班管理"), QStringLiteral("任意打折")});
         QVERIFY(!common::Guarded([&] { editor.save(); }));
         QCOMPARE(rec.lastText(), QStringLiteral("保存失败!"));
-        exec(QStringLiteral("drop trigger t_fail"));
+        QVERIFY(m_client.maintain(QStringLiteral("drop trigger t_fail")));
         QCOMPARE(permissions(QStringLiteral("n1")), before);
     }
 
@@ -268,21 +274,21 @@ private slots:
         exec(QStringLiteral("delete from s_czy where bh='p1'"));
         exec(QStringLiteral("insert into s_czy (bh, mch, flag, mm) values ('p1', '改密', 1, '%1')")
                  .arg(stored == QLatin1String("-") ? QString() : common::PasswordDigest(stored)));
-        const QString before = digest(QStringLiteral("p1"));
         common::DialogRecorder rec;
-        Sysinfo().czy = QStringLiteral("p1");
+        // The window changes the password of the operator logged in, who holds no right at all.
+        QVERIFY(m_client.logIn(QStringLiteral("p1"), stored == QLatin1String("-") ? QString() : stored));
         TForm_xgmm w;
         w.oldField()->setText(old);
         w.newField()->setText(typedNew);
         const bool saved = common::Guarded([&] { w.save(); });
-        Sysinfo().czy = QStringLiteral("admin");
+        QVERIFY(m_client.logIn(QStringLiteral("admin")));
         QCOMPARE(saved, message.isEmpty());
         if (saved) {
-            QCOMPARE(digest(QStringLiteral("p1")), common::PasswordDigest(typedNew));
+            QVERIFY(isPassword(QStringLiteral("p1"), typedNew.trimmed()));
             QCOMPARE(w.result(), int(QDialog::Accepted));
         } else {
             QCOMPARE(rec.lastText(), message);
-            QCOMPARE(digest(QStringLiteral("p1")), before);
+            QVERIFY(isPassword(QStringLiteral("p1"), stored));
         }
     }
 

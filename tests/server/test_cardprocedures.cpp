@@ -92,7 +92,7 @@ private slots:
         exec("update s_system_param set paramvalue='0' where sn in (7, 20)");
     }
 
-    void init() { exec(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl")); }
+    void init() { QVERIFY(m_server.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl"))); }
 
     void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
 
@@ -118,7 +118,7 @@ private slots:
                   "|| cardzjm || '/' || hyzjm from s_card where bh='N1'"),
             QStringLiteral("M1/张三/金卡/启用/%1/200/N1ZS/M1ZS").arg(Day(100)));
         // The holder keeps the password.
-        QCOMPARE(value("select mm from s_card where bh='N1'"), common::PasswordDigest(QStringLiteral("123")));
+        QCOMPARE(value("exec p_card_mm 'N1','123'"), QStringLiteral("1"));  // no text reads a digest
         QCOMPARE(value(balances + QStringLiteral("'C1'")), QStringLiteral("0.00/0.00/0.00/0.00"));
         QCOMPARE(value("select state from s_card where bh='C1'"), QStringLiteral("注销"));
         // Packages, wallet goods and the referrer follow the card; the old card's history stays.
@@ -306,7 +306,7 @@ private slots:
             value("select count(*) from s_card where plflag=1 and state='启用' and ye=50 and qcye=50 and sjje=45.5 "
                   "and fkfsh='现金' and czy='admin' and xsy='y1' and type='金卡' and gsbh='001'"),
             QStringLiteral("5"));
-        QCOMPARE(value("select mm from s_card where bh='A0100'"), common::PasswordDigest(QStringLiteral("730264")));
+        QCOMPARE(value("exec p_card_mm 'A0100','730264'"), QStringLiteral("1"));  // no text reads a digest
         // Not enabled: stopped, nothing received.
         QCOMPARE(value("exec p_card_pl 'B','X','1','3','2',1,0,'金卡','',0,'现金',9,'001','admin'"),
                  QStringLiteral("2"));

@@ -88,8 +88,8 @@ private slots:
         QVERIFY2(m_server.start(&error), qPrintable(error));
         m_admin = m_server.connect();
         QVERIFY(m_admin);
-        QVERIFY(m_admin->execute(
-            QStringLiteral("my@sql@% create table t_guard (n integer); insert into t_guard values (1)")));
+        // A table of the test's own: no client text changes the schema, so it is made on the file.
+        QVERIFY(m_server.maintain(QStringLiteral("create table t_guard (n integer); insert into t_guard values (1)")));
         QVERIFY(m_admin->execute(QStringLiteral("my@sql@% exec p_system_param '原名', 37, '单位名称'")));
     }
 
@@ -310,7 +310,7 @@ private slots:
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         auto admin = server.connect();
-        QVERIFY(admin->execute(QStringLiteral("my@sql@% create table t_guard (n integer)")));
+        QVERIFY(server.maintain(QStringLiteral("create table t_guard (n integer)")));
         {
             RawClient raw;
             QVERIFY(raw.connectTo(server.port()));

@@ -62,6 +62,10 @@ private slots:
         m_conn = m_server.connect();
         QVERIFY(m_conn);
         sql("insert into s_card_type (mch, zhl, jf, jfje) values ('普通', 1, 0, 3)");
+        // The counters that book sales; a sale is booked for the operator logged in.
+        sql("insert into s_czy (bh, mch, gsbh, flag) values ('a1', 'a1', '001', 1), ('f1', 'f1', '001', 1), "
+            "('n1', 'n1', '001', 1), ('r1', 'r1', '001', 1), ('d1', 'd1', '001', 1), ('w0', 'w0', '001', 1), "
+            "('w1', 'w1', '001', 1), ('w2', 'w2', '001', 1), ('w3', 'w3', '001', 1)");
         sql("insert into s_goods (bh, mch, dw, dj) values ('G1', '洗发', '次', 50), ('G2', '按摩', '次', 15), "
             "('G3', '护理', '次', 10), ('G4', '健身', '次', 20)");
         sql("update s_system_param set paramvalue='0' where sn in (4, 5, 7, 8, 9, 12, 23, 24, 27, 28, 32)");
@@ -143,12 +147,13 @@ private slots:
                      .arg(card, amount));
             written = value(QStringLiteral("select je from t_spxc_mx where bh='%1'").arg(card));
         } else {
-            exec(QStringLiteral("my@sql@% ") + LineCall(QStringLiteral("a1"), card, QStringLiteral("G1"), 0,
-                                                        QStringLiteral("1"), line));
-            const QString dh = value(PostingCall(QStringLiteral("a1"), card, {{"chzh", amount}, {"ysje", amount}}));
+            execAs(QStringLiteral("a1"),
+                   LineCall(QStringLiteral("a1"), card, QStringLiteral("G1"), 0, QStringLiteral("1"), line));
+            const QString dh =
+                valueAs(QStringLiteral("a1"), PostingCall(QStringLiteral("a1"), card, {{"chzh", amount}, {"ysje", amount}}));
             written = dh == QLatin1String("0") ? QString()
                                                : value(QStringLiteral("select chzh from t_sale_hz where dh='%1'").arg(dh));
-            exec(QStringLiteral("exec p_sale_tmp_void 'a1',0"));
+            execAs(QStringLiteral("a1"), QStringLiteral("exec p_sale_tmp_void 'a1',0"));
         }
         QCOMPARE(written, stored);
         // The balance moved by exactly what the row says.
@@ -180,11 +185,11 @@ private slots:
                      .arg(card)
                      .arg(++n)
                      .arg(ysje));
-        exec(QStringLiteral("my@sql@% ") +
-             LineCall(QStringLiteral("a1"), card, QStringLiteral("G1"), 0, QStringLiteral("1"), QStringLiteral("500")));
-        const QString dh = value(PostingCall(QStringLiteral("a1"), card, {{"xj", "500"}, {"ysje", "500"}}));
+        execAs(QStringLiteral("a1"),
+               LineCall(QStringLiteral("a1"), card, QStringLiteral("G1"), 0, QStringLiteral("1"), QStringLiteral("500")));
+        const QString dh = valueAs(QStringLiteral("a1"), PostingCall(QStringLiteral("a1"), card, {{"xj", "500"}, {"ysje", "500"}}));
         QCOMPARE(dh != QLatin1String("0"), posted);
-        exec(QStringLiteral("exec p_sale_tmp_void 'a1',0"));
+        execAs(QStringLiteral("a1"), QStringLiteral("exec p_sale_tmp_void 'a1',0"));
     }
 
     // --- A posting follows its lines
@@ -223,17 +228,17 @@ private slots:
                                  QStringLiteral("G4,2,1,20"), extra}) {
             if (l.isEmpty()) continue;
             const QStringList f = l.split(QLatin1Char(','));
-            QCOMPARE(value(LineCall(czy, card, f[0], f[1].toInt(), f[2], f[3])) != QLatin1String("0"), true);
+            QCOMPARE(valueAs(czy, LineCall(czy, card, f[0], f[1].toInt(), f[2], f[3])) != QLatin1String("0"), true);
         }
         QMap<QString, QString> figures{{"xj", "50"}, {"ysje", "60"}, {"dzje", "10"},
                                        {"jck", "2"}, {"jckje", "30"}, {"xsk", "20"}};
         for (const QString& pair : call.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             figures[pair.section(QLatin1Char('='), 0, 0)] = pair.section(QLatin1Char('='), 1);
         const QString before = balances(card);
-        const QString dh = value(PostingCall(czy, card, figures));
+        const QString dh = valueAs(czy, PostingCall(czy, card, figures));
         QCOMPARE(dh != QLatin1String("0"), posted);
         if (!posted) QCOMPARE(balances(card), before);
-        exec(QStringLiteral("exec p_sale_tmp_void 'f1',0"));
+        execAs(czy, QStringLiteral("exec p_sale_tmp_void 'f1',0"));
     }
 
     void negativeUsesAreRefused()
@@ -243,7 +248,7 @@ private slots:
                             "15, 10, 150, '现金')")
                  .arg(card));
         for (const char* sl : {"-1", "0", "1.5"})
-            QCOMPARE(value(LineCall(QStringLiteral("n1"), card, QStringLiteral("G2"), 1, QLatin1String(sl),
+            QCOMPARE(valueAs(QStringLiteral("n1"), LineCall(QStringLiteral("n1"), card, QStringLiteral("G2"), 1, QLatin1String(sl),
                                     QStringLiteral("0"))),
                      QStringLiteral("0"));
         QCOMPARE(value(QStringLiteral("select tmpsl from t_spxc where bh='%1'").arg(card)), QStringLiteral("0"));
@@ -263,9 +268,9 @@ private slots:
         QCOMPARE(value(QStringLiteral("select sl from t_spxc where bh='%1'").arg(card)), QStringLiteral("10"));
         // Used up, the next purchase starts the balance anew.
         for (int i = 0; i < 2; ++i) {
-            QVERIFY(value(LineCall(QStringLiteral("r1"), card, QStringLiteral("G2"), 1, QStringLiteral("5"),
+            QVERIFY(valueAs(QStringLiteral("r1"), LineCall(QStringLiteral("r1"), card, QStringLiteral("G2"), 1, QStringLiteral("5"),
                                    QStringLiteral("0"))) != QLatin1String("0"));
-            QVERIFY(value(PostingCall(QStringLiteral("r1"), card, {{"jck", "5"}})) != QLatin1String("0"));
+            QVERIFY(valueAs(QStringLiteral("r1"), PostingCall(QStringLiteral("r1"), card, {{"jck", "5"}})) != QLatin1String("0"));
         }
         exec(buy.arg(card).arg(2));
         QCOMPARE(value(QStringLiteral("select sl from t_spxc where bh='%1'").arg(card)), QStringLiteral("2"));
@@ -324,7 +329,7 @@ private slots:
         if (setup == QLatin1String("wallet"))
             giveWallet(card, QStringLiteral("80"), QStringLiteral("G3"));
         else if (setup == QLatin1String("line"))
-            QVERIFY(value(LineCall(QStringLiteral("d1"), card, QStringLiteral("G1"), 0, QStringLiteral("1"),
+            QVERIFY(valueAs(QStringLiteral("d1"), LineCall(QStringLiteral("d1"), card, QStringLiteral("G1"), 0, QStringLiteral("1"),
                                    QStringLiteral("50"))) != QLatin1String("0"));
         else if (!setup.isEmpty())
             exec(setup.arg(card));
@@ -334,7 +339,7 @@ private slots:
         if (!deleted) QVERIFY2(m_conn->lastError().contains(reason), qPrintable(m_conn->lastError()));
         QCOMPARE(value(QStringLiteral("select count(*) from s_card where bh='%1'").arg(card)),
                  reason.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
-        exec(QStringLiteral("exec p_sale_tmp_void 'd1',0"));
+        execAs(QStringLiteral("d1"), QStringLiteral("exec p_sale_tmp_void 'd1',0"));
     }
 
     // --- The audit answers what differs; the encoder never wraps an integer
@@ -342,10 +347,11 @@ private slots:
     void auditSeesATamperedBalance()
     {
         const QString card = newCard(QStringLiteral("10"));
-        exec(QStringLiteral("update s_card set ye=ye+1.5 where bh='%1'").arg(card));
+        // No client text moves a balance: the tampering is done on the file.
+        QVERIFY(m_server.maintain(QStringLiteral("update s_card set ye=ye+1.5 where bh='%1'").arg(card)));
         QCOMPARE(testsupport::LedgerDifferences(*m_conn),
                  QStringList{QStringLiteral("ye %1  11.50 10.00 1.50").arg(card)});
-        exec(QStringLiteral("update s_card set ye=ye-1.5 where bh='%1'").arg(card));
+        QVERIFY(m_server.maintain(QStringLiteral("update s_card set ye=ye-1.5 where bh='%1'").arg(card)));
         QVERIFY(testsupport::LedgerDifferences(*m_conn).isEmpty());
     }
 
@@ -372,7 +378,7 @@ private slots:
         for (int i = 0; i < kCounters; ++i) {
             const QString own = newCard(QStringLiteral("100"));
             threads << QThread::create([&, i, own] {
-                auto conn = m_server.connect();
+                auto conn = m_server.connect(QStringLiteral("w%1").arg(i));
                 ready.release();
                 go.acquire();
                 if (!conn) return;
@@ -526,6 +532,19 @@ private:
         m_conn->execute(t);
     }
     void exec(const char* text) { exec(QString::fromUtf8(text)); }
+    // The connection of operator `czy`, for the procedures that book work for the operator.
+    RemoteConnection& as(const QString& czy)
+    {
+        auto& c = m_operators[czy];
+        if (!c) c = m_server.connect(czy);
+        return *c;
+    }
+    void execAs(const QString& czy, const QString& text) { as(czy).execute(QStringLiteral("my@sql@% ") + text); }
+    QString valueAs(const QString& czy, const QString& query)
+    {
+        const QString v = Answer(as(czy), query);
+        return v == QLatin1String("NULL") ? QString() : v;
+    }
     void sql(const char* text)
     {
         QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + QString::fromUtf8(text)),
@@ -541,6 +560,7 @@ private:
 
     ServerFixture m_server;
     std::unique_ptr<RemoteConnection> m_conn;
+    std::map<QString, std::unique_ptr<RemoteConnection>> m_operators;
     int m_cards = 0;
 };
 

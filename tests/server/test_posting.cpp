@@ -72,10 +72,7 @@ private slots:
     void init()
     {
         // Every row and balance goes together, so the ledger holds after the reset too.
-        for (const char* table : {"t_sale_hz", "t_sale_mx", "t_sale_mx_tmp", "t_spxc_mx", "t_spxc", "t_spxs", "t_chzh",
-                                  "t_jjf", "t_dzqb", "t_dzqb_sp", "t_card_jl"})
-            sql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
-        sql("update s_card set ye=0, dzye=0, jf=0, ljjf=0; delete from s_card");
+        QVERIFY(m_server.maintain(testsupport::ClearCardSql() + QStringLiteral(";delete from t_card_jl")));
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, jf, ljjf, jsr, hyzjm, cardzjm) values "
             "('C1', 'H1', '张三', '普通', '启用', 100, 20, 0, 0, 'R1', 'H1ZS', 'C1ZS'), "
             "('C2', 'H2', '李四', '普通', '启用', 100, 0, 0, 0, '', '', ''), "
@@ -103,7 +100,7 @@ private slots:
         line("p1", 3, "G2", 1, "2", "30", "C1");
         line("p1", 4, "G4", 2, "1", "20", "C1");
         line("p2", 1, "G2", 1, "1", "15", "C1");  // another counter's pending use of the same package
-        sql("update t_spxc set tmpsl=3 where bh='C1'");
+        QVERIFY(m_server.maintain("update t_spxc set tmpsl=3 where bh='C1'"));
         const QString dh = post(Overrides("ysje=60 chzh=30 dzje=10 xj=25 zhl=5 jck=2 xsk=20 jckje=30.00"));
         QCOMPARE(dh, QStringLiteral("001") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                          QStringLiteral("0001"));
@@ -203,7 +200,13 @@ private slots:
     {
         QFETCH(QString, setup);
         QFETCH(QString, call);
-        for (const QString& statement : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts)) sql(statement);
+        // A package's end date moves by no client text: the test sets it on the file.
+        for (const QString& statement : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (statement.contains(QLatin1String("endrq")) && statement.contains(QLatin1String("t_sp")))
+                QVERIFY(m_server.maintain(statement));
+            else
+                sql(statement);
+        }
         const QStringList before = state();
         const QString result = post(Overrides(call));
         if (QString::fromUtf8(QTest::currentDataTag()).startsWith(QStringLiteral("nothing wrong"))) {
@@ -254,11 +257,12 @@ private slots:
         QList<QThread*> threads;
         for (int i = 0; i < 2; ++i) {
             threads << QThread::create([&, i] {
-                auto conn = m_server.connect();
+                // Each counter logged in as its own operator: a posting is booked for the session's.
+                const QString czy = i == 0 ? QStringLiteral("p1") : QStringLiteral("p2");
+                auto conn = m_server.connect(czy);
                 ready.release();
                 go.acquire();
                 QCborMap r;
-                const QString czy = i == 0 ? QStringLiteral("p1") : QStringLiteral("p2");
                 results[i] = conn && conn->open(CallText(Overrides("card=C2 xj=0 chzh=40 ysje=40 czy=" + czy)), &r)
                                  ? r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString()
                                  : QStringLiteral("ERROR");
@@ -289,10 +293,18 @@ private:
                 .arg(QLatin1String(czy), QLatin1String(goods), QLatin1String(sl), QString::number(flag),
                      QLatin1String(je), QLatin1String(card), QString::number(id)));
     }
+    // The connection of operator `czy` (a posting is booked for the operator logged in).
+    RemoteConnection& as(const QString& czy)
+    {
+        auto& c = m_operators[czy];
+        if (!c) c = m_server.connect(czy);
+        return *c;
+    }
     QString post(const Call& overrides)
     {
         QCborMap r;
-        if (!m_conn->open(CallText(overrides), &r)) return QStringLiteral("ERROR ") + m_conn->lastError();
+        RemoteConnection& c = as(overrides.value(QStringLiteral("czy"), QStringLiteral("p1")));
+        if (!c.open(CallText(overrides), &r)) return QStringLiteral("ERROR ") + c.lastError();
         return r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString();
     }
     QStringList rows(const QString& text)
@@ -323,6 +335,7 @@ private:
 
     ServerFixture m_server;
     std::unique_ptr<RemoteConnection> m_conn;
+    std::map<QString, std::unique_ptr<RemoteConnection>> m_operators;
 };
 
 QTEST_MAIN(TestPosting)

@@ -144,7 +144,8 @@ private slots:
 
     void manyClientsLoseNothing()
     {
-        QVERIFY(m_admin->execute(QStringLiteral("my@sql@% create table t_load (client int not null, n int not null, primary key (client, n))")));
+        // A table of the test's own: no client text changes the schema, so it is made on the file.
+        QVERIFY(m_server.maintain(QStringLiteral("create table t_load (client int not null, n int not null, primary key (client, n))")));
         constexpr int kClients = 16;
         constexpr int kInserts = 200;
         std::atomic<int> failures{0};
@@ -176,7 +177,7 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
         {
             auto admin = server.connect();
-            QVERIFY(admin->execute(QStringLiteral("my@sql@% create table t_crash (client int not null, n int not null, note varchar(200))")));
+            QVERIFY(server.maintain(QStringLiteral("create table t_crash (client int not null, n int not null, note varchar(200))")));
         }
         constexpr int kClients = 4;
         std::vector<std::vector<int>> acknowledged(kClients);

@@ -22,6 +22,7 @@
 #include "server/channel.h"
 #include "server/connectionregistry.h"
 #include "server/connectwindow.h"
+#include "server/database.h"
 #include "server/serverstate.h"
 #include "server/servicecontroller.h"
 #include "server/servicewindow.h"
@@ -150,7 +151,11 @@ private slots:
     void backupWhileClientsWrite()
     {
         auto admin = connect();
-        QVERIFY(admin->execute(QStringLiteral("my@sql@% create table t_busy (client int, n int, pad varchar(100))")));
+        // A table of the test's own: no client text changes the schema, so it is made on the file.
+        {
+            auto db = Database::open(m_config.databasePath());
+            db->execute(QStringLiteral("create table t_busy (client int, n int, pad varchar(100))"));
+        }
         std::atomic<bool> stop{false};
         std::vector<std::thread> writers;
         for (int c = 0; c < 8; ++c)

@@ -41,6 +41,9 @@ public:
     // False when the server refuses the login.
     bool logIn(const QString& code, const QString& password = QString(), const QString& branch = QStringLiteral("001"));
 
+    // Statements straight on the database file (ServerFixture::maintain).
+    bool maintain(const QString& text) { return m_server.maintain(text); }
+
     // Statements on the test's own connection; the command prefix is added here.
     bool sql(const QString& text);
     bool sql(const char* text) { return sql(QString::fromUtf8(text)); }

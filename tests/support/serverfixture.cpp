@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "common/configini.h"
+#include "server/database.h"
 
 namespace testsupport {
 
@@ -174,6 +175,21 @@ QStringList LedgerDifferences(common::RemoteConnection& connection)
         lines << cells.join(QLatin1Char(' '));
     }
     return lines;
+}
+
+bool ServerFixture::maintain(const QString& sql, QString* error) const
+{
+    try {
+        auto db = server::Database::open(databasePath());
+        server::Transaction tx(*db);
+        db->execute(sql);
+        tx.commit();
+        return true;
+    } catch (const server::DbError& e) {
+        if (error) *error = e.message();
+        qWarning("maintain: %s", qPrintable(e.message()));
+        return false;
+    }
 }
 
 std::unique_ptr<common::RemoteConnection> ServerFixture::connect(const QString& user, const QString& password) const

@@ -43,6 +43,11 @@ public:
     QString settingsDir() const { return m_dir.path() + QStringLiteral("/settings"); }
     QString databasePath() const { return folder() + QStringLiteral("/data/vmhygl.db"); }
 
+    // Runs `sql` straight on the database file, as a maintenance tool would, outside the rules
+    // the server applies to client texts: for states no window can make (a tampered balance)
+    // and for clearing the money rows a test wrote. False (with the reason) when it fails.
+    bool maintain(const QString& sql, QString* error = nullptr) const;
+
     // A connection to the server, logged in as `user` (empty: not logged in).
     std::unique_ptr<common::RemoteConnection> connect(const QString& user = QStringLiteral("admin"),
                                                       const QString& password = QString()) const;
@@ -65,7 +70,8 @@ QStringList LedgerDifferences(common::RemoteConnection& connection);
 
 // Statements that remove a card with every row that moved its balances (recharges, points, wallet
 // gifts and goods, packages, pending and posted sales), so a test can start it again from nothing
-// and the ledger still holds. Every card and all their rows when `card` is empty.
+// and the ledger still holds. Every card and all their rows when `card` is empty. Money rows are
+// no client's to delete: run them with ServerFixture::maintain.
 QString ClearCardSql(const QString& card = QString());
 
 // For the end of every test that moves money: fails the test with the differences.

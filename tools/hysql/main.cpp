@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "common/channeltls.h"
 #include "common/remoteconnection.h"
 
 namespace {
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("exec"), QStringLiteral("Execute instead of open.")});
     p.addOption({QStringLiteral("method"), QStringLiteral("getmaxcount, back_sj or sock_del."), QStringLiteral("NAME")});
     p.addOption({QStringLiteral("arg"), QStringLiteral("Argument of the method."), QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("tls-ca"), QStringLiteral("Connect over TLS, trusting this PEM certificate (the server's or its CA)."),
+                 QStringLiteral("FILE")});
     p.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("Command text; standard input when absent."));
     p.process(app);
 
@@ -58,6 +61,10 @@ int main(int argc, char** argv)
     if (!portOk) return fail(QStringLiteral("hysql: --port is required"));
     const QString method = p.value(QStringLiteral("method"));
 
+    if (p.isSet(QStringLiteral("tls-ca"))) {
+        common::ClientChannelTls().enabled = true;
+        common::ClientChannelTls().trustedCertificate = p.value(QStringLiteral("tls-ca"));
+    }
     common::RemoteConnection conn;
     if (!conn.connectTo(p.value(QStringLiteral("host")), port)) return fail(QStringLiteral("远程连接失败：") + conn.lastError());
 

@@ -338,11 +338,13 @@ bool RemoteConnection::getmaxcount(QString* version, qint64* count)
     return true;
 }
 
-bool RemoteConnection::backSj(bool* flag)
+bool RemoteConnection::backSj(bool* flag, QString* file, QString* reason)
 {
     const QCborMap a = call(method("back_sj"));
     if (!okOrRemember(a)) return false;
     if (flag) *flag = a.value(QLatin1String("flag")).toBool();
+    if (file) *file = a.value(QLatin1String("file")).toString();
+    if (reason) *reason = a.value(QLatin1String("reason")).toString();
     return true;
 }
 

@@ -60,7 +60,9 @@ public:
     bool execute(const QString& commandText, qint64* affected = nullptr);
     bool apply(const QCborArray& fieldNames, const QCborArray& changes, qint64* applied = nullptr);
     bool getmaxcount(QString* version, qint64* count);
-    bool backSj(bool* flag);
+    // The server's backup: `flag` whether it was written, `file` its name in the server's back
+    // folder, `reason` why it failed.
+    bool backSj(bool* flag, QString* file = nullptr, QString* reason = nullptr);
     bool sockDel(const QString& host);
 
 signals:

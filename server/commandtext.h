@@ -30,6 +30,7 @@ struct ExecCall {
     QStringList args;       // texts as written inside the quotes, numbers as written
     QList<bool> argIsNull;  // NULL arguments
     QString caller;         // the logged-in operator of the connection that calls; empty: the server
+    QString backupFile;     // where a procedure that backs the database up first writes it; empty: none
 };
 // Nothing when the SQL is not a call; throws DbError on a malformed argument list or on any
 // statement after the call.

@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QSysInfo>
 #include <QSslSocket>
@@ -314,6 +315,7 @@ Database::Hooks ConnectionHandler::clientHooks(ClientAuthorizer& rules)
 QCborMap ConnectionHandler::runCall(Database& db, ExecCall& call)
 {
     call.caller = m_client.operatorCode;
+    call.backupFile = DailyBackupPath(m_context->config.backDir(), QDate::currentDate());
     // A password checked by a procedure is a guess like a login: slowed the same way, per
     // operator or card guessed at.
     const QString name = call.name.toLower();
@@ -497,10 +499,16 @@ QCborMap ConnectionHandler::method(const QCborMap& request, bool* closeAfter)
     }
     if (name == QLatin1String("back_sj")) {
         if (!m_loggedIn) return errorAnswer(QStringLiteral("未登录，拒绝执行"));
-        const bool flag = BackupDatabase(m_context->config.databasePath(),
-                                         DailyBackupPath(m_context->config.backDir(), QDate::currentDate()));
+        const QString file = DailyBackupPath(m_context->config.backDir(), QDate::currentDate());
+        QString why;
+        const bool flag = BackupDatabase(m_context->config.databasePath(), file, &why);
+        if (!flag) ServerLog(QStringLiteral("数据备份失败：%1，操作员 %2：%3").arg(file, m_client.operatorCode, why));
         QCborMap a = okAnswer();
         a[QLatin1String("flag")] = flag;
+        // The file's name in the server's back folder (the folder stays the server's), and why
+        // it failed.
+        a[QLatin1String("file")] = QFileInfo(file).fileName();
+        if (!flag) a[QLatin1String("reason")] = why;
         return a;
     }
     *closeAfter = true;

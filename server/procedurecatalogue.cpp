@@ -43,7 +43,8 @@ const QList<CatalogueEntry>& DatabaseObjects()
         {QStringLiteral("p_tch_sp"), K::Procedure, QStringLiteral("built: reportprocedures.cpp")},
         {QStringLiteral("p_b_sptch"), K::Procedure, QStringLiteral("built: reportprocedures.cpp")},
         {QStringLiteral("p_jxc_spml"), K::Procedure, QStringLiteral("stock reports")},
-        {QStringLiteral("p_del_Data"), K::Procedure, QStringLiteral("data management")},
+        {QStringLiteral("p_del_Data"), K::Procedure, QStringLiteral("built: dataprocedures.cpp")},
+        {QStringLiteral("p_dr_data"), K::Procedure, QStringLiteral("built: dataprocedures.cpp")},
         {QStringLiteral("StopLogin"), K::Procedure, QStringLiteral("database detach")},
         // Function: start of the business day holding a time.
         {QStringLiteral("getgshrq"), K::Function, QStringLiteral("built: SQL compatibility layer (sql/compat.cpp)")},

@@ -6,6 +6,7 @@
 #include "server/cardprocedures.h"
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
+#include "server/dataprocedures.h"
 #include "server/database.h"
 #include "server/fingerprintprocedures.h"
 #include "server/frontdeskprocedures.h"
@@ -58,6 +59,8 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_cl_qj"), p_cl_qj},
         {QStringLiteral("p_card_pl"), p_card_pl},
         {QStringLiteral("p_card_qxj"), p_card_qxj},
+        {QStringLiteral("p_del_data"), p_del_Data},
+        {QStringLiteral("p_dr_data"), p_dr_data},
     };
     return procedures;
 }
@@ -84,6 +87,8 @@ const QHash<QString, TableProcedure>& tableRegistry()
 QString callerRefusal(Database& db, const ExecCall& call)
 {
     if (call.caller.isEmpty()) return {};
+    if (AdminOnlyProcedure(call.name) && call.caller != QLatin1String("admin"))
+        return QStringLiteral("%1 只有 admin 用户才能执行").arg(call.name);
     const QStringList rights = RightsToCall(call.name);
     if (!rights.isEmpty() && call.caller != QLatin1String("admin")) {
         bool held = false;

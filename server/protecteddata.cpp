@@ -71,8 +71,10 @@ QStringList RightsToWrite(const QString& table)
 
 bool AdminOnlyTable(const QString& table)
 {
-    // A cash withdrawal is admin's alone, whether by its procedure or by its row.
-    return table.compare(QLatin1String("t_card_qxj"), Qt::CaseInsensitive) == 0;
+    // A cash withdrawal is admin's alone, whether by its procedure or by its row; so is the file
+    // every client downloads (only admin uploads it).
+    return table.compare(QLatin1String("t_card_qxj"), Qt::CaseInsensitive) == 0 ||
+           table.compare(QLatin1String("s_newrj"), Qt::CaseInsensitive) == 0;
 }
 
 QStringList RightsToCall(const QString& procedure)
@@ -85,6 +87,11 @@ QStringList RightsToCall(const QString& procedure)
         {QStringLiteral("p_del_gzk"), {QStringLiteral("会员档案自定义信息")}},
     };
     return rights.value(procedure.toLower());
+}
+
+bool AdminOnlyProcedure(const QString& procedure)
+{
+    return procedure.compare(QLatin1String("p_del_Data"), Qt::CaseInsensitive) == 0;
 }
 
 int OperatorArgument(const QString& procedure)

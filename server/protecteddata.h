@@ -27,12 +27,15 @@ bool MayUpdateMoneyColumn(const QString& table, const QString& column);
 // anyone logged in may write it.
 QStringList RightsToWrite(const QString& table);
 
-// Tables only admin writes (cash withdrawals).
+// Tables only admin writes (cash withdrawals, the shared file).
 bool AdminOnlyTable(const QString& table);
 
 // The rights that let an operator other than admin call a procedure (any one of them); empty
 // when anyone logged in may call it.
 QStringList RightsToCall(const QString& procedure);
+
+// Procedures only admin calls (deleting business data).
+bool AdminOnlyProcedure(const QString& procedure);
 
 // The argument (0-based) of a procedure that names the operator the work is booked for; -1 when
 // it names none. Such an argument must be the connection's logged-in operator.

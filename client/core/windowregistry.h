@@ -66,6 +66,8 @@ inline constexpr char kCardWithdrawal[] = "会员卡取现金";  // TForm_card_q
 // hands its condition to the register with TForm_card_gl::showCondition.
 inline constexpr char kCardImport[] = "会员卡导入";
 inline constexpr char kCardQuery[] = "会员卡查询";
+// The member list's spreadsheet import into s_hy_ren (TForm_dr_data over TForm_hyxx).
+inline constexpr char kMemberImport[] = "会员档案导入";
 }  // namespace windownames
 
 }  // namespace client

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "client/core/windowregistry.h"
 #include "client/core/datagrid.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
@@ -48,8 +49,8 @@ TForm_hyxx::TForm_hyxx(QWidget* parent) : QDialog(parent)
             common::Guard([this] { deleteMember(); }));
     connect(addButton("dc_Button", QStringLiteral("导出")), &QPushButton::clicked, this,
             common::Guard([this] { RunGridExport(this, m_grid, kTitle); }));
-    // Import opens the data-tool window; the button is enabled when that is wired in.
-    addButton("dr_Button", QStringLiteral("导入"))->setEnabled(false);
+    connect(addButton("dr_Button", QStringLiteral("导入")), &QPushButton::clicked, this,
+            common::Guard([this] { importSheet(); }));
     connect(addButton("cx_Button", QStringLiteral("查询")), &QPushButton::clicked, this,
             common::Guard([this] { query(); }));
     connect(addButton("gz_Button", QStringLiteral("跟踪")), &QPushButton::clicked, this,
@@ -100,6 +101,13 @@ void TForm_hyxx::load()
     m_grid->setDataSet(&m_rows);
     updateCount();
     applyColumnRights();
+}
+
+void TForm_hyxx::importSheet()
+{
+    // The import window reads this list's columns; the list is read again after an import.
+    if (!m_loaded) load();
+    if (OpenWindow(QString::fromUtf8(windownames::kMemberImport), this)) load();
 }
 
 void TForm_hyxx::query()
@@ -216,6 +224,8 @@ void TForm_hyxx::keyPressEvent(QKeyEvent* event)
         common::Guarded([this] { RunGridExport(this, m_grid, kTitle); });
     } else if (key == Qt::Key_P && (mods & Qt::ControlModifier)) {
         common::Guarded([this] { RunGridPrint(this, m_grid, kTitle); });
+    } else if (key == Qt::Key_R && (mods & Qt::ControlModifier)) {
+        common::Guarded([this] { importSheet(); });
     } else if (key == Qt::Key_X && (mods & Qt::AltModifier)) {
         close();
     } else if (key == Qt::Key_Escape) {

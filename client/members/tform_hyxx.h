@@ -30,6 +30,8 @@ public:
     void load();
     // "查询": the universal query over members; the list shows the members it finds.
     void query();
+    // "导入" (Ctrl+R): the spreadsheet import into the member table, then the list anew.
+    void importSheet();
     // "设置": the field settings of the list; confirmed, the grid's columns are built anew.
     void fieldSettings();
     // The editor for a new member (1) or the current one (2); null, after the message, while

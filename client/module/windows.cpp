@@ -11,6 +11,7 @@
 #include "client/core/windowregistry.h"
 #include "client/members/memberwindows.h"
 #include "client/members/tform_hygl.h"
+#include "client/reports/datatoolwindows.h"
 #include "client/reports/reportwindows.h"
 #include "client/sms/smsgreetings.h"
 #include "client/sms/tfrm_dxqf.h"
@@ -39,6 +40,7 @@ const bool kRegistered = [] {
     // Its "采集指纹" opens the fingerprint enrolment.
     client::SetMemberFingerprintAction(client::EnrolFingerprint);
     client::RegisterReportWindows();
+    client::RegisterDataToolWindows();
     return true;
 }();
 

@@ -11,6 +11,7 @@ const QList<CatalogueEntry>& DatabaseObjects()
         {QStringLiteral("p_save_jzh"), K::Procedure, QStringLiteral("built: postingprocedures.cpp")},
         {QStringLiteral("p_save_th_lp"), K::Procedure, QStringLiteral("built: frontdeskprocedures.cpp")},
         {QStringLiteral("p_save_jbgl"), K::Procedure, QStringLiteral("built: frontdeskprocedures.cpp")},
+        {QStringLiteral("p_save_zw"), K::Procedure, QStringLiteral("built: fingerprintprocedures.cpp")},
         {QStringLiteral("p_card_bf"), K::Procedure, QStringLiteral("built: cardprocedures.cpp")},
         {QStringLiteral("p_card_gh"), K::Procedure, QStringLiteral("built: cardprocedures.cpp")},
         {QStringLiteral("p_card_ys"), K::Procedure, QStringLiteral("built: cardprocedures.cpp")},

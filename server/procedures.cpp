@@ -7,6 +7,7 @@
 #include "server/checkoutprocedures.h"
 #include "server/customfields.h"
 #include "server/database.h"
+#include "server/fingerprintprocedures.h"
 #include "server/frontdeskprocedures.h"
 #include "server/postingprocedures.h"
 #include "server/ledgeraudit.h"
@@ -48,6 +49,7 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_save_jzh"), p_save_jzh},
         {QStringLiteral("p_save_th_lp"), p_save_th_lp},
         {QStringLiteral("p_save_jbgl"), p_save_jbgl},
+        {QStringLiteral("p_save_zw"), p_save_zw},
         {QStringLiteral("p_czy_mm"), p_czy_mm},
         {QStringLiteral("p_card_mm"), p_card_mm},
         {QStringLiteral("p_czy_xgmm"), p_czy_xgmm},

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "client/cards/tform_card_kl.h"
+#include "client/checkout/holdercheck.h"
 #include "client/checkout/settlement.h"
 #include "client/core/captionbar.h"
 #include "client/core/cashdrawer.h"
@@ -850,18 +851,15 @@ void TForm_xfjzh::readIcCard()
 
 void TForm_xfjzh::verifyHolder()
 {
-    if (!m_verifyRequired || !CardHasPassword(m_card.bh)) {
+    if (!m_verifyRequired) {
         m_verified = true;
         return;
     }
-    // The card password window checks the holder; a card whose holder is checked by fingerprint
-    // is checked by its password as well until fingerprint checks are in use.
-    TForm_card_kl check(m_card.bh, this);
-    if (m_runModal(check) == QDialog::Accepted) {
-        m_verified = true;
-        return;
-    }
-    // Cancelled: the card is not taken.
+    const HolderCheckResult r = RunHolderCheck(m_card.zwflag, m_card.xxbh, m_card.bh, this, m_runModal);
+    m_verified = r.verified;
+    // A cancelled card password: the card is not taken. A failed fingerprint, or a member who
+    // cannot be checked yet, leaves the card shown but unverified.
+    if (r.verified || r.check != HolderCheck::CardPassword) return;
     resetWindow();
     m_cardEdit->setFocus();
     common::Abandon();
@@ -1455,10 +1453,7 @@ void TForm_xfjzh::chooseIntroducer()
 
 bool TForm_xfjzh::verifyAtCheckout()
 {
-    if (!CardHasPassword(m_card.bh)) return true;
-    // Fingerprint checks are not in use: the card password checks every holder.
-    TForm_card_kl check(m_card.bh, this);
-    return m_runModal(check) == QDialog::Accepted;
+    return RunHolderCheck(m_card.zwflag, m_card.xxbh, m_card.bh, this, m_runModal).verified;
 }
 
 void TForm_xfjzh::checkout()

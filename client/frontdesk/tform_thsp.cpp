@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "client/cards/tform_card_kl.h"
+#include "client/checkout/holdercheck.h"
 #include "client/core/captionbar.h"
 #include "client/core/datagrid.h"
 #include "client/core/iccard.h"
@@ -492,10 +492,7 @@ void TForm_thsp::takeCard(const common::DataSet& row)
 
 bool TForm_thsp::verify()
 {
-    if (!CardHasPassword(m_card.bh)) return true;
-    // Fingerprint checks are not in use: the card password checks every holder.
-    TForm_card_kl check(m_card.bh, this);
-    return m_runModal(check) == QDialog::Accepted;
+    return RunHolderCheck(m_card.zwflag, m_card.xxbh, m_card.bh, this, m_runModal).verified;
 }
 
 void TForm_thsp::cancelFingerprint()

@@ -5,6 +5,7 @@
 #include "client/checkout/tform_xfjzh.h"
 #include "client/checkout/tform_xfjzh_td.h"
 #include "client/core/mainhooks.h"
+#include "client/fingerprint/tform_cjzw.h"
 #include "client/frontdesk/tform_jbgl.h"
 #include "client/frontdesk/tform_thsp.h"
 #include "client/core/windowregistry.h"
@@ -35,6 +36,8 @@ const bool kRegistered = [] {
     client::AddCreationHook(client::StartSmsService);
     // The member editor's "发卡" opens the card editor.
     client::SetMemberCardIssueAction(client::IssueCardForMember);
+    // Its "采集指纹" opens the fingerprint enrolment.
+    client::SetMemberFingerprintAction(client::EnrolFingerprint);
     client::RegisterReportWindows();
     return true;
 }();

@@ -282,14 +282,14 @@ QCborMap p_b_sptch(Database& db, const ExecCall& call)
 QString spmlFill()
 {
     return QStringLiteral(
-               "SELECT x.bh, ifnull(g.mch, ''), ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), ''), "
-               "ifnull(g.dw, ''), sum(x.sl) / 100.0, sum(x.je) / 100.0, sum(x.cbje) / 100.0, "
-               "(sum(x.je) - sum(x.cbje)) / 100.0 FROM ("
+               "SELECT sp.bh, ifnull(g.mch, ''), ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), ''), "
+               "ifnull(g.dw, ''), sum(sp.sl) / 100.0, sum(sp.je) / 100.0, sum(sp.cbje) / 100.0, "
+               "(sum(sp.je) - sum(sp.cbje)) / 100.0 FROM ("
                "SELECT m.bh AS bh, round(m.sl * 100) AS sl, round(m.je * 100) AS je, round(m.cbj * m.sl * 100) AS cbje "
                "FROM t_sale_mx m WHERE m.kcflag = 1 AND %1 "
                "UNION ALL SELECT r.bh, -round(r.sl * 100), -round(r.je * 100), -round(r.cbj * r.sl * 100) "
                "FROM t_jxc_xsthd r WHERE r.rq >= ?1 AND r.rq <= ?2 AND (?5 = '' OR r.gsbh = ?5)"
-               ") x LEFT JOIN s_goods g ON g.bh = x.bh GROUP BY x.bh ORDER BY x.bh")
+               ") sp LEFT JOIN s_goods g ON g.bh = sp.bh GROUP BY sp.bh ORDER BY sp.bh")
         .arg(inPeriod("m"));
 }
 

@@ -52,37 +52,54 @@ Period PeriodArg(const ExecCall& call, int index, bool used)
     return {common::DateText(*from), common::DateText(to->addDays(1))};
 }
 
-// Keeps each card balance's difference from its rows (none, when the ledger holds) while
-// `change` deletes rows that moved it: what the deleted rows had moved becomes part of the
-// card's opening figure, so the balance itself stays and stays justified.
+// Keeps each balance's difference from its rows (none, when the ledger holds) while `change`
+// deletes rows that moved it: what the deleted rows had moved becomes part of the balance's
+// opening figure (a card's qcye, qcdzye, qcjf, qcljjf; a branch's opening stock qcsl), so the
+// balance itself stays and stays justified.
 void KeepOpenings(Database& db, const std::function<void()>& change)
 {
     static const QHash<QString, QString> opening{{QStringLiteral("ye"), QStringLiteral("qcye")},
                                                  {QStringLiteral("dzye"), QStringLiteral("qcdzye")},
                                                  {QStringLiteral("jf"), QStringLiteral("qcjf")},
-                                                 {QStringLiteral("ljjf"), QStringLiteral("qcljjf")}};
+                                                 {QStringLiteral("ljjf"), QStringLiteral("qcljjf")},
+                                                 {QStringLiteral("kc"), QStringLiteral("qcsl")}};
     auto snapshot = [&](const QString& table) {
         db.run(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
-        db.run(QStringLiteral("CREATE TEMP TABLE %1 (lx TEXT, bh TEXT, d INTEGER, PRIMARY KEY (lx, bh))").arg(table));
+        db.run(
+            QStringLiteral("CREATE TEMP TABLE %1 (lx TEXT, bh TEXT, spbh TEXT, d INTEGER, PRIMARY KEY (lx, bh, spbh))")
+                .arg(table));
         for (const LedgerSection& s : LedgerSections())
             if (opening.contains(s.kind))
-                db.run(QStringLiteral("INSERT INTO temp.%1 SELECT '%2', bh, zhye - mxye FROM (%3)")
+                db.run(QStringLiteral("INSERT INTO temp.%1 SELECT '%2', bh, spbh, zhye - mxye FROM (%3)")
                            .arg(table, s.kind, s.sql));
     };
     snapshot(QStringLiteral("vm_keep_before"));
     change();
     snapshot(QStringLiteral("vm_keep_after"));
     db.run(QStringLiteral("DROP TABLE IF EXISTS temp.vm_keep_delta"));
-    db.run(
-        QStringLiteral("CREATE TEMP TABLE vm_keep_delta AS SELECT a.lx AS lx, a.bh AS bh, a.d - b.d AS d "
-                       "FROM temp.vm_keep_after a JOIN temp.vm_keep_before b ON b.lx = a.lx AND b.bh = a.bh "
-                       "WHERE a.d <> b.d"));
-    db.run(QStringLiteral("CREATE INDEX temp.ix_vm_keep_delta ON vm_keep_delta (lx, bh)"));
-    for (auto it = opening.cbegin(); it != opening.cend(); ++it)
+    // A balance whose rows all went has no row after: its difference is then what it holds.
+    db.run(QStringLiteral(
+        "CREATE TEMP TABLE vm_keep_delta AS SELECT b.lx AS lx, b.bh AS bh, b.spbh AS spbh, "
+        "ifnull(a.d, 0) - b.d AS d FROM temp.vm_keep_before b LEFT JOIN temp.vm_keep_after a "
+        "ON a.lx = b.lx AND a.bh = b.bh AND a.spbh = b.spbh WHERE ifnull(a.d, 0) <> b.d "
+        "UNION ALL SELECT a.lx, a.bh, a.spbh, a.d FROM temp.vm_keep_after a WHERE a.d <> 0 AND NOT EXISTS "
+        "(SELECT 1 FROM temp.vm_keep_before b WHERE b.lx = a.lx AND b.bh = a.bh AND b.spbh = a.spbh)"));
+    db.run(QStringLiteral("CREATE INDEX temp.ix_vm_keep_delta ON vm_keep_delta (lx, bh, spbh)"));
+    for (auto it = opening.cbegin(); it != opening.cend(); ++it) {
+        if (it.key() == QLatin1String("kc")) continue;
         db.run(QStringLiteral("UPDATE s_card SET %2 = (round(%2 * 100) + (SELECT d FROM temp.vm_keep_delta "
                               "WHERE lx = '%1' AND bh = s_card.bh)) / 100.0 "
                               "WHERE bh IN (SELECT bh FROM temp.vm_keep_delta WHERE lx = '%1')")
                    .arg(it.key(), it.value()));
+    }
+    // Stock: the audit names the branch `bh` and the goods `spbh`.
+    db.run(QStringLiteral(
+        "INSERT OR IGNORE INTO t_jxc_spye (bh, gsbh) SELECT spbh, bh FROM temp.vm_keep_delta WHERE lx = 'kc'"));
+    db.run(
+        QStringLiteral("UPDATE t_jxc_spye SET qcsl = (round(qcsl * 100) + (SELECT d FROM temp.vm_keep_delta "
+                       "WHERE lx = 'kc' AND bh = t_jxc_spye.gsbh AND spbh = t_jxc_spye.bh)) / 100.0 "
+                       "WHERE EXISTS (SELECT 1 FROM temp.vm_keep_delta WHERE lx = 'kc' AND bh = t_jxc_spye.gsbh "
+                       "AND spbh = t_jxc_spye.bh)"));
     for (const char* t : {"vm_keep_before", "vm_keep_after", "vm_keep_delta"})
         db.run(QStringLiteral("DROP TABLE temp.%1").arg(QLatin1String(t)));
 }
@@ -90,14 +107,14 @@ void KeepOpenings(Database& db, const std::function<void()>& change)
 // Business documents (sales, recharges, manual points, wallet gifts, gift exchanges, cash
 // withdrawals, the card log) of a period, or of all time when `period` is null. Kept: package
 // purchases (they carry entitlements still in force) and sales holding limited-count uses that
-// a package balance still counts. Card balances stay as they are (KeepOpenings).
+// a package balance still counts. Run inside KeepOpenings.
 void DeleteBusinessData(Database& db, const Period* period)
 {
     const QVariantList params = period ? QVariantList{period->from, period->until} : QVariantList{};
     auto in = [&](const QString& column) {
         return period ? QStringLiteral("%1 >= ?1 AND %1 < ?2").arg(column) : QStringLiteral("1");
     };
-    KeepOpenings(db, [&] {
+    {
         db.run(QStringLiteral("DROP TABLE IF EXISTS temp.vm_del_dh"));
         db.run(QStringLiteral("CREATE TEMP TABLE vm_del_dh AS SELECT dh FROM t_sale_hz h WHERE %1 AND NOT EXISTS "
                               "(SELECT 1 FROM t_sale_mx m JOIN t_spxc x ON x.bh = m.cardbh AND x.spbh = m.bh "
@@ -160,25 +177,28 @@ QString p_del_Data(Database& db, const ExecCall& call)
     if (!(all || period || allBusiness || shifts || points)) return QStringLiteral("1");
     BackupFirst(db, call);
 
-    if (points) {
-        ResetPeriodPoints(db, pointsPeriod, call.caller.isEmpty() ? QStringLiteral("admin") : call.caller);
-        // Accumulated points start again from 0; the opening figure takes what they held.
-        if (accumulated)
-            db.run(
-                QStringLiteral("UPDATE s_card SET qcljjf = (round(qcljjf * 100) - round(ljjf * 100)) / 100.0, ljjf = 0 "
-                               "WHERE ljjf <> 0"));
-    }
-    if (shifts)
-        db.run(QStringLiteral("DELETE FROM t_jbgl WHERE begrq >= ?1 AND begrq < ?2"), {shift.from, shift.until});
-    if (all) {
-        ClearCards(db);
-        for (const char* table : {"t_sale_mx", "t_sale_hz", "t_jbgl", "t_dxfs", "s_hy_ren"})
-            db.run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-    } else if (allBusiness) {
-        DeleteBusinessData(db, nullptr);
-    } else if (period) {
-        DeleteBusinessData(db, &business);
-    }
+    // Every balance that stays keeps its figure: opening figures take what deleted rows moved.
+    KeepOpenings(db, [&] {
+        if (points) {
+            ResetPeriodPoints(db, pointsPeriod, call.caller.isEmpty() ? QStringLiteral("admin") : call.caller);
+            // Accumulated points start again from 0; the opening figure takes what they held.
+            if (accumulated)
+                db.run(QStringLiteral(
+                    "UPDATE s_card SET qcljjf = (round(qcljjf * 100) - round(ljjf * 100)) / 100.0, ljjf = 0 "
+                    "WHERE ljjf <> 0"));
+        }
+        if (shifts)
+            db.run(QStringLiteral("DELETE FROM t_jbgl WHERE begrq >= ?1 AND begrq < ?2"), {shift.from, shift.until});
+        if (all) {
+            ClearCards(db);
+            for (const char* table : {"t_sale_mx", "t_sale_hz", "t_jbgl", "t_dxfs", "s_hy_ren"})
+                db.run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        } else if (allBusiness) {
+            DeleteBusinessData(db, nullptr);
+        } else if (period) {
+            DeleteBusinessData(db, &business);
+        }
+    });
     return QStringLiteral("1");
 }
 

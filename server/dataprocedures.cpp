@@ -130,7 +130,7 @@ void DeleteBusinessData(Database& db, const Period* period)
         for (const char* table : {"t_chzh", "t_jjf", "t_dzqb", "t_th_lp", "T_Card_qxj", "t_card_jl"})
             db.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(table), in(QStringLiteral("rq"))),
                    params);
-    });
+    }
 }
 
 // Every card with every row its balances follow from (and every sale or exchange made with a

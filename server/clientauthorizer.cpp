@@ -123,6 +123,8 @@ int ClientAuthorizer::decide(ClientContext& context, int action, const char* a, 
             context.written.insert(text(a).toLower());
             if (IsBalanceColumn(text(a), QString()))
                 return refuse(context, QStringLiteral("%1 由业务记录计算，不能直接写入").arg(text(a)));
+            if (IsStockDocumentTable(text(a)))
+                return refuse(context, QStringLiteral("进销存单据 %1 只能由保存单据的存储过程写入").arg(text(a)));
             return checkWriteRights(context, text(a));
         case SQLITE_UPDATE:
             if (byTrigger) return SQLITE_OK;

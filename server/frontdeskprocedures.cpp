@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "server/database.h"
 #include "server/procedures.h"
+#include "server/stockprocedures.h"
 
 namespace server {
 namespace {
@@ -109,13 +110,7 @@ QString p_save_th_lp(Database& db, const ExecCall& call)
                               "cardzjm, kcflag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"),
                {dh, when, card, hybh, b.bh, b.mch, Stored(b.sl), Stored(b.dgjf), Stored(b.jf), gsbh, czy,
                 c.at(4).toString(), c.at(5).toString(), stock ? 1 : 0});
-        if (stock) {
-            db.run(QStringLiteral("INSERT INTO t_jxc_spye (bh, gsbh, sl) VALUES (?1, ?2, 0) "
-                                  "ON CONFLICT (bh, gsbh) DO NOTHING"),
-                   {b.bh, gsbh});
-            db.run(QStringLiteral("UPDATE t_jxc_spye SET sl = round(sl - ?1, 2) WHERE bh = ?2 AND gsbh = ?3"),
-                   {Stored(b.sl), b.bh, gsbh});
-        }
+        if (stock) MoveStock(db, b.bh, gsbh, -b.sl);
     }
     // Checked above, in this transaction: the points never go below 0.
     db.run(QStringLiteral("UPDATE s_card SET jf = round(jf - ?1, 2), used = 1 WHERE bh = ?2"), {Stored(total), card});

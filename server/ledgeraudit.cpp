@@ -22,6 +22,22 @@ QString Reissued(const QString& column)
              Cents(QStringLiteral("SELECT sum(round(%1 * 100)) FROM t_card_bf WHERE oldbh = c.bh").arg(column)));
 }
 
+// Every movement of stock, in hundredths, per goods `bh` and branch `gsbh`: purchases, purchase
+// returns, sales returns, stocktaking differences, transfers out and in, stock goods sold and
+// gifts taken from the stock.
+QString StockMovements()
+{
+    return QStringLiteral(
+        "SELECT bh, gsbh, round(sl * 100) AS q FROM t_jxc_cgd "
+        "UNION ALL SELECT bh, gsbh, -round(sl * 100) FROM t_jxc_thd "
+        "UNION ALL SELECT bh, gsbh, round(sl * 100) FROM t_jxc_xsthd "
+        "UNION ALL SELECT bh, gsbh, round(sl * 100) FROM t_jxc_pdd "
+        "UNION ALL SELECT bh, gsbh, -round(sl * 100) FROM t_jxc_dbd "
+        "UNION ALL SELECT bh, drgsbh, round(sl * 100) FROM t_jxc_dbd "
+        "UNION ALL SELECT bh, gsbh, -round(sl * 100) FROM t_sale_mx WHERE kcflag = 1 "
+        "UNION ALL SELECT bh, gsbh, -round(sl * 100) FROM t_th_lp WHERE kcflag = 1");
+}
+
 }  // namespace
 
 const QList<LedgerSection>& LedgerSections()
@@ -47,10 +63,12 @@ const QList<LedgerSection>& LedgerSections()
                   Cents(QStringLiteral("SELECT sum(round(dzqb * 100)) FROM t_sale_hz WHERE cardbh = c.bh")),
                   Reissued(QStringLiteral("dzye")))},
         // Current points: opening + manual points (either sign) + recharge points + points earned
-        // by sales + introducer rewards − points exchanged for gifts ± reissues.
+        // by sales + introducer rewards − points exchanged for gifts − points sales returns took
+        // back ± reissues.
         {QStringLiteral("jf"),
          QStringLiteral("SELECT c.bh AS bh, '' AS spbh, round(c.jf * 100) AS zhye, round(c.qcjf * 100) + %1 + %2 + %3 + %4 "
-                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_th_lp WHERE cardbh = c.bh), 0) + %5 AS mxye "
+                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_th_lp WHERE cardbh = c.bh), 0) "
+                        "- ifnull((SELECT sum(round(jf * 100)) FROM t_jxc_xsthd WHERE cardbh = c.bh), 0) + %5 AS mxye "
                         "FROM s_card c")
              .arg(Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_jjf WHERE bh = c.bh")),
                   Cents(QStringLiteral("SELECT sum(round(jf * 100)) FROM t_chzh WHERE bh = c.bh")),
@@ -74,6 +92,15 @@ const QList<LedgerSection>& LedgerSections()
                                        "AND m.rowid >= x.qsid")),
                   Cents(QStringLiteral("SELECT sum(round(s.sl * 100)) FROM t_sale_mx s WHERE s.cardbh = x.bh AND s.bh = "
                                        "x.spbh AND s.flag = 1 AND s.rowid > x.qsxs")))},
+        // Stock on hand per goods and branch (bh the branch, spbh the goods): the sum of its
+        // movements; a branch and goods with movements but no balance row holds 0.
+        {QStringLiteral("kc"),
+         QStringLiteral("SELECT k.gsbh AS bh, k.bh AS spbh, round(ifnull(s.sl, 0) * 100) AS zhye, ifnull(m.q, 0) AS mxye "
+                        "FROM (SELECT bh, gsbh FROM t_jxc_spye UNION SELECT bh, gsbh FROM (%1)) k "
+                        "LEFT JOIN t_jxc_spye s ON s.bh = k.bh AND s.gsbh = k.gsbh "
+                        "LEFT JOIN (SELECT bh, gsbh, sum(q) AS q FROM (%1) GROUP BY bh, gsbh) m "
+                        "ON m.bh = k.bh AND m.gsbh = k.gsbh")
+             .arg(StockMovements())},
     };
     return sections;
 }

@@ -14,6 +14,7 @@
 #include "server/checkoutprocedures.h"
 #include "server/database.h"
 #include "server/procedures.h"
+#include "server/stockprocedures.h"
 
 namespace server {
 namespace {
@@ -445,11 +446,17 @@ QString p_save_jzh(Database& db, const ExecCall& call)
     QSet<QString> goods;
     QSet<QString> counted;
     for (const Line& l : lines) {
+        // Goods sold (normal and wallet lines) leave the branch's stock when they are stock goods;
+        // the line keeps the cost they left at. Package uses are services and move no stock.
+        std::optional<Money> cost;
+        if (l.flag == 0 || l.flag == 3) cost = TakeSoldStock(db, l.bh, p.gsbh, l.sl);
         db.run(QStringLiteral(
                    "INSERT INTO t_sale_mx (dh, id, bh, mch, dj, zhl, sl, je, rq, flag, bzh, xsy, xsymch, cardbh, "
-                   "hybh, gsbh) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
+                   "hybh, gsbh, kcflag, cbj) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                   "?16, ?17, ?18)"),
                {dh, l.id, l.bh, l.mch, Stored(l.dj), l.zhl.toPlainString(), l.sl.toPlainString(), Stored(l.je), when,
-                l.flag, l.bzh, l.xsy, l.xsymch, card ? card->bh : l.cardbh, card ? card->xxbh : p.hybh, p.gsbh});
+                l.flag, l.bzh, l.xsy, l.xsymch, card ? card->bh : l.cardbh, card ? card->xxbh : p.hybh, p.gsbh,
+                cost ? 1 : 0, Stored(cost.value_or(Money()))});
         goods.insert(l.bh);
         if (l.flag == 1) counted.insert(l.bh);
         if (l.flag == 2 && l.sl > Money())

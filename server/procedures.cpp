@@ -13,6 +13,7 @@
 #include "server/ledgeraudit.h"
 #include "server/passwordprocedures.h"
 #include "server/reportprocedures.h"
+#include "server/stockprocedures.h"
 #include "server/procedurecatalogue.h"
 #include "server/protecteddata.h"
 
@@ -58,6 +59,12 @@ const QHash<QString, Procedure>& registry()
         {QStringLiteral("p_cl_qj"), p_cl_qj},
         {QStringLiteral("p_card_pl"), p_card_pl},
         {QStringLiteral("p_card_qxj"), p_card_qxj},
+        {QStringLiteral("p_jxc_save_cgd"), p_jxc_save_cgd},
+        {QStringLiteral("p_jxc_save_cgthd"), p_jxc_save_cgthd},
+        {QStringLiteral("p_jxc_save_xsthd"), p_jxc_save_xsthd},
+        {QStringLiteral("p_jxc_save_dbd"), p_jxc_save_dbd},
+        {QStringLiteral("p_jxc_save_pdd"), p_jxc_save_pdd},
+        {QStringLiteral("p_jxc_del"), p_jxc_del},
     };
     return procedures;
 }
@@ -75,6 +82,21 @@ const QHash<QString, TableProcedure>& tableRegistry()
         {QStringLiteral("p_tch_card"), p_tch_Card},
         {QStringLiteral("p_tch_sp"), p_tch_sp},
         {QStringLiteral("p_b_sptch"), p_b_sptch},
+        {QStringLiteral("p_jxc_spml"), p_jxc_spml},
+    };
+    return procedures;
+}
+
+// Procedures that write and then answer a table (the stock documents' line loaders): one write
+// transaction, committed when they succeed.
+const QHash<QString, TableProcedure>& writingTableRegistry()
+{
+    static const QHash<QString, TableProcedure> procedures{
+        {QStringLiteral("p_jxc_sub_cgd"), p_jxc_sub_cgd},
+        {QStringLiteral("p_jxc_sub_cgthd"), p_jxc_sub_cgthd},
+        {QStringLiteral("p_jxc_sub_xsthd"), p_jxc_sub_xsthd},
+        {QStringLiteral("p_jxc_sub_dbd"), p_jxc_sub_dbd},
+        {QStringLiteral("p_jxc_sub_pdd"), p_jxc_sub_pdd},
     };
     return procedures;
 }
@@ -105,7 +127,7 @@ QString callerRefusal(Database& db, const ExecCall& call)
 
 QStringList BuiltProcedures()
 {
-    return registry().keys() + tableRegistry().keys();
+    return registry().keys() + tableRegistry().keys() + writingTableRegistry().keys();
 }
 
 QString Arg(const ExecCall& call, int index)
@@ -155,6 +177,15 @@ QCborMap RunProcedure(Database& db, const ExecCall& call)
         // rolled back at the end, so nothing they might write (their TEMP tables) outlives them.
         ReadTransaction tx(db);
         return (*table)(db, call);
+    }
+    const auto writing = writingTableRegistry().constFind(call.name.toLower());
+    if (writing != writingTableRegistry().constEnd()) {
+        const QString refusal = callerRefusal(db, call);
+        if (!refusal.isEmpty()) throw DbError(refusal);
+        Transaction tx(db);
+        QCborMap answer = (*writing)(db, call);
+        tx.commit();
+        return answer;
     }
     const auto& procs = registry();
     auto it = procs.constFind(call.name.toLower());

@@ -22,6 +22,14 @@ const QStringList& parameterPages()
 
 }  // namespace
 
+const QStringList& StockWindowRights()
+{
+    // By kind code 1 purchase, 2 purchase return, 3 transfer, 4 stocktaking, 5 sales return.
+    static const QStringList rights{QStringLiteral("采购收货"), QStringLiteral("采购退货"), QStringLiteral("仓库调拨"),
+                                    QStringLiteral("仓库盘点"), QStringLiteral("销售退货")};
+    return rights;
+}
+
 bool IsSecretColumn(const QString& table, const QString& column)
 {
     static const QSet<QString> secrets{QStringLiteral("s_czy.mm"), QStringLiteral("s_card.mm")};
@@ -35,8 +43,10 @@ bool IsBalanceColumn(const QString& table, const QString& column)
         QStringLiteral("s_card.ljjf"), QStringLiteral("s_card.qcye"),   QStringLiteral("s_card.qcdzye"),
         QStringLiteral("s_card.qcjf"), QStringLiteral("s_card.qcljjf"),
     };
-    // A package balance row is nothing but balances: uses left, reserved uses, where it started.
-    return table.compare(QLatin1String("t_spxc"), Qt::CaseInsensitive) == 0 || balances.contains(key(table, column));
+    // A package balance row is nothing but balances: uses left, reserved uses, where it started;
+    // so is a stock balance row (quantity on hand and its cost).
+    return table.compare(QLatin1String("t_spxc"), Qt::CaseInsensitive) == 0 ||
+           table.compare(QLatin1String("t_jxc_spye"), Qt::CaseInsensitive) == 0 || balances.contains(key(table, column));
 }
 
 bool IsMoneyRowTable(const QString& table)
@@ -47,13 +57,23 @@ bool IsMoneyRowTable(const QString& table)
         QStringLiteral("t_spxs"),    QStringLiteral("t_card_qxj"), QStringLiteral("t_th_lp"),
         QStringLiteral("t_jbgl"),
     };
+    return tables.contains(table.toLower()) || IsStockDocumentTable(table);
+}
+
+bool IsStockDocumentTable(const QString& table)
+{
+    static const QSet<QString> tables{QStringLiteral("t_jxc_cgd"), QStringLiteral("t_jxc_thd"),
+                                      QStringLiteral("t_jxc_xsthd"), QStringLiteral("t_jxc_dbd"),
+                                      QStringLiteral("t_jxc_pdd")};
     return tables.contains(table.toLower());
 }
 
 bool MayUpdateMoneyColumn(const QString& table, const QString& column)
 {
-    // The reprint records who reprinted a receipt; nothing else of a document changes.
-    return key(table, column) == QLatin1String("t_sale_hz.cdczy");
+    // The reprint records who reprinted a receipt; a stock document is marked printed (the
+    // database lets the mark only go from 0 to 1); nothing else of a document changes.
+    return key(table, column) == QLatin1String("t_sale_hz.cdczy") ||
+           (IsStockDocumentTable(table) && column.compare(QLatin1String("flag"), Qt::CaseInsensitive) == 0);
 }
 
 QStringList RightsToWrite(const QString& table)
@@ -83,6 +103,19 @@ QStringList RightsToCall(const QString& procedure)
         {QStringLiteral("p_crt_hy_gzk"), {QStringLiteral("会员档案自定义信息")}},
         {QStringLiteral("p_del_zd"), {QStringLiteral("会员档案自定义信息")}},
         {QStringLiteral("p_del_gzk"), {QStringLiteral("会员档案自定义信息")}},
+        // Each stock document is written by the holders of its window's entry.
+        {QStringLiteral("p_jxc_save_cgd"), {QStringLiteral("采购收货")}},
+        {QStringLiteral("p_jxc_sub_cgd"), {QStringLiteral("采购收货")}},
+        {QStringLiteral("p_jxc_save_cgthd"), {QStringLiteral("采购退货")}},
+        {QStringLiteral("p_jxc_sub_cgthd"), {QStringLiteral("采购退货")}},
+        {QStringLiteral("p_jxc_save_xsthd"), {QStringLiteral("销售退货")}},
+        {QStringLiteral("p_jxc_sub_xsthd"), {QStringLiteral("销售退货")}},
+        {QStringLiteral("p_jxc_save_dbd"), {QStringLiteral("仓库调拨")}},
+        {QStringLiteral("p_jxc_sub_dbd"), {QStringLiteral("仓库调拨")}},
+        {QStringLiteral("p_jxc_save_pdd"), {QStringLiteral("仓库盘点")}},
+        {QStringLiteral("p_jxc_sub_pdd"), {QStringLiteral("仓库盘点")}},
+        // Deleting: the procedure checks the right of the document's kind.
+        {QStringLiteral("p_jxc_del"), StockWindowRights()},
     };
     return rights.value(procedure.toLower());
 }
@@ -95,6 +128,12 @@ int OperatorArgument(const QString& procedure)
         {QStringLiteral("p_save_th_lp"), 2},   {QStringLiteral("p_save_jbgl"), 0},
         {QStringLiteral("p_card_bf"), 3},      {QStringLiteral("p_card_gh"), 4},
         {QStringLiteral("p_card_pl"), 13},     {QStringLiteral("p_card_qxj"), 2},
+        {QStringLiteral("p_jxc_save_cgd"), 7}, {QStringLiteral("p_jxc_save_cgthd"), 7},
+        {QStringLiteral("p_jxc_save_xsthd"), 6}, {QStringLiteral("p_jxc_save_dbd"), 7},
+        {QStringLiteral("p_jxc_save_pdd"), 5}, {QStringLiteral("p_jxc_del"), 2},
+        {QStringLiteral("p_jxc_sub_cgd"), 1},  {QStringLiteral("p_jxc_sub_cgthd"), 1},
+        {QStringLiteral("p_jxc_sub_xsthd"), 1}, {QStringLiteral("p_jxc_sub_dbd"), 1},
+        {QStringLiteral("p_jxc_sub_pdd"), 1},
     };
     return arguments.value(procedure.toLower(), -1);
 }

@@ -21,6 +21,11 @@ bool IsBalanceColumn(const QString& table, const QString& column);
 // gift exchanges, shift handovers): never updated or deleted by a command text, except the
 // columns MayUpdateMoneyColumn names.
 bool IsMoneyRowTable(const QString& table);
+// The stock documents (t_jxc_cgd, t_jxc_thd, t_jxc_xsthd, t_jxc_dbd, t_jxc_pdd): money rows that
+// only the save procedures write; a command text may not even insert them, only mark one printed.
+bool IsStockDocumentTable(const QString& table);
+// The menu entries of the five stock document windows, by kind code 1 to 5.
+const QStringList& StockWindowRights();
 bool MayUpdateMoneyColumn(const QString& table, const QString& column);
 
 // The rights that let an operator other than admin write a table (any one of them); empty when

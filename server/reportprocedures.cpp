@@ -277,6 +277,32 @@ QCborMap p_b_sptch(Database& db, const ExecCall& call)
                        bSptchFill(), params(p, branchArg(call, 2), {Arg(call, 3).trimmed()}));
 }
 
+// Gross margin per goods: the stock goods sold in the period (lines that left the stock, at the
+// cost they left at) less the sales returns of the period's days (at the cost they came back at).
+QString spmlFill()
+{
+    return QStringLiteral(
+               "SELECT sp.bh, ifnull(g.mch, ''), ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), ''), "
+               "ifnull(g.dw, ''), sum(sp.sl) / 100.0, sum(sp.je) / 100.0, sum(sp.cbje) / 100.0, "
+               "(sum(sp.je) - sum(sp.cbje)) / 100.0 FROM ("
+               "SELECT m.bh AS bh, round(m.sl * 100) AS sl, round(m.je * 100) AS je, round(m.cbj * m.sl * 100) AS cbje "
+               "FROM t_sale_mx m WHERE m.kcflag = 1 AND %1 "
+               "UNION ALL SELECT r.bh, -round(r.sl * 100), -round(r.je * 100), -round(r.cbj * r.sl * 100) "
+               "FROM t_jxc_xsthd r WHERE r.rq >= ?1 AND r.rq <= ?2 AND (?5 = '' OR r.gsbh = ?5)"
+               ") sp LEFT JOIN s_goods g ON g.bh = sp.bh GROUP BY sp.bh ORDER BY sp.bh")
+        .arg(inPeriod("m"));
+}
+
+QCborMap p_jxc_spml(Database& db, const ExecCall& call)
+{
+    const Period p = periodOf(call, 0, 1);
+    return answerTable(db, QStringLiteral("r_jxc_spml"),
+                       QStringLiteral("bh varchar(20), mch varchar(50), lbmch varchar(30), dw varchar(10), sl%1, je%1, "
+                                      "cbje%1, ml%1")
+                           .arg(kAmount),
+                       spmlFill(), params(p, branchArg(call, 2)));
+}
+
 QList<ReportStatement> ReportProcedureStatements()
 {
     return {
@@ -290,6 +316,7 @@ QList<ReportStatement> ReportProcedureStatements()
              .arg(kCardsIssued)},
         {QStringLiteral("p_tch_sp"), tchSpFill()},
         {QStringLiteral("p_b_sptch"), bSptchFill()},
+        {QStringLiteral("p_jxc_spml"), spmlFill()},
     };
 }
 

@@ -49,4 +49,9 @@ struct ReportStatement {
 };
 QList<ReportStatement> ReportProcedureStatements();
 
+// p_jxc_spml start, end, branch: gross margin per goods: bh, mch, lbmch, dw, sl, je (sales),
+// cbje (their cost at the time of sale), ml = je − cbje; sales returns of the period's days count
+// against them (docs/stock.md).
+QCborMap p_jxc_spml(Database& db, const ExecCall& call);
+
 }  // namespace server

@@ -36,14 +36,19 @@ QString SettingsKeyOf(const QWidget* window)
 
 }  // namespace
 
-void PrintGridRows(QWidget* window, DataGrid* grid, const QString& title, GridOutput output)
+namespace {
+
+bool PrintGrid(QWidget* window, DataGrid* grid, const GridPrintLayout& layout, const char* mode, GridOutput output)
 {
-    if (!grid || !grid->dataSet()) return;
+    if (!grid || !grid->dataSet()) return false;
     const common::DataSet& rows = *grid->dataSet();
     const PrintTable table = PrintTable::fromDataSet(rows);
     const QStringList sums = grid->sumFields();
     const PrintColumns columns(*grid->view(), rows, QSet<QString>(sums.cbegin(), sums.cend()));
-    const QByteArray titleText = title.toUtf8();
+    const QByteArray titleText = layout.title.toUtf8();
+    const QByteArray right = layout.bottomRight.toUtf8();
+    const QByteArray left = layout.bottomLeft.toUtf8();
+    const QByteArray cells = layout.headerCells.toUtf8();
     const QByteArray key = SettingsKeyOf(window).toUtf8();
 
     VmGridCall call{};
@@ -51,17 +56,35 @@ void PrintGridRows(QWidget* window, DataGrid* grid, const QString& title, GridOu
     call.columnCount = columns.count();
     call.columns = columns.columns();
     call.title = titleText.constData();
-    call.bottomRight = "";
-    call.bottomLeft = "";
+    call.bottomRight = right.constData();
+    call.bottomLeft = left.constData();
     call.sumList = "";
     call.settingsKey = key.constData();
-    call.mode = "1";
-    call.headerCells = "";
+    call.mode = mode;
+    call.headerCells = cells.constData();
     call.footerCells = "";
+    call.headerColumns = layout.headerColumns;
+    call.headerRows = layout.headerRows;
     const char* entry = output == GridOutput::Preview ? "Showdyyl" : "Showdy";
+    const PrintCallResult result = CallPrintModule(QStringLiteral("printmod"), entry, &call, window);
     // A missing module is said too: the operator pressed "打印" and must learn why nothing came.
-    if (CallPrintModule(QStringLiteral("printmod"), entry, &call, window) == PrintCallResult::Missing)
+    if (result == PrintCallResult::Missing)
         common::Dialogs::message(QStringLiteral("运行该模块缺少必要的文件，请重新安装"));
+    return result == PrintCallResult::Done;
+}
+
+}  // namespace
+
+void PrintGridRows(QWidget* window, DataGrid* grid, const QString& title, GridOutput output)
+{
+    GridPrintLayout layout;
+    layout.title = title;
+    PrintGrid(window, grid, layout, "1", output);
+}
+
+bool PrintGridDocument(QWidget* window, DataGrid* grid, const GridPrintLayout& layout, GridOutput output)
+{
+    return PrintGrid(window, grid, layout, "0", output);
 }
 
 void SetGridPrintAction(GridAction action)

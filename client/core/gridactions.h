@@ -22,6 +22,19 @@ enum class GridOutput { Print, Preview };
 // "运行该模块缺少必要的文件，请重新安装".
 void PrintGridRows(QWidget* window, DataGrid* grid, const QString& title, GridOutput output);
 
+// A document's print through the same module: mode "0" with header cells ("11单据：...#12..."),
+// laid out in `headerColumns` × `headerRows`, and the texts at the bottom corners. True when the
+// module's entry ran (a missing module says so, a failing one shows its message).
+struct GridPrintLayout {
+    QString title;
+    QString bottomRight;
+    QString bottomLeft;
+    QString headerCells;
+    int headerColumns = 0;
+    int headerRows = 0;
+};
+bool PrintGridDocument(QWidget* window, DataGrid* grid, const GridPrintLayout& layout, GridOutput output);
+
 // What the list windows' "打印" and "导出" run. Printing previews through PrintGridRows unless
 // another action is set; export says "该功能尚未提供" until the export window sets its action.
 using GridAction = std::function<void(QWidget* window, DataGrid* grid, const QString& title)>;

@@ -433,7 +433,10 @@ private slots:
         sql("update s_system_param set paramvalue='1' where sn=33");
         sql("insert into s_goods (bh, mch, dw, dj, zhl, zjm, jf) values ('G7', '毛巾', '条', 5, 0, 'MJ', 25), "
             "('G8', '洗发水', '瓶', 30, 0, 'XFS', 0)");
-        sql("insert into t_jxc_spye (bh, gsbh, sl) values ('G7', '001', 10)");
+        sql("insert into s_jxc_gys (bh, mch) values ('S9', '供应')");
+        QVERIFY(testsupport::ReceiveStock(*m_conn, QStringLiteral("G7"), QStringLiteral("001"), QStringLiteral("10"),
+                                          QStringLiteral("2"), QStringLiteral("S9"))
+                    .startsWith(QStringLiteral("CG")));
         common::DialogRecorder rec;
         TForm_thsp window;
         QVERIFY(common::Guarded([&] {
@@ -456,8 +459,9 @@ private slots:
         }));
         QVERIFY(!common::Guarded([&] { window.confirm(); }));
         QCOMPARE(rows("select sl from t_jxc_spye where bh='G7'"), QStringList{"6"});
+        VERIFY_LEDGER_CLEAN(*m_conn);
+        QVERIFY(m_server.maintain(testsupport::ClearStockSql() + QStringLiteral(";delete from s_jxc_gys")));
         sql("delete from s_goods");
-        sql("delete from t_jxc_spye");
     }
 
     // --- Shift handover

@@ -40,11 +40,15 @@ private slots:
             "insert into s_card (bh, xxbh, mch, state, cardzjm, hyzjm) values "
             "('C1', 'H1', '张三', '启用', 'C1ZS', 'H1ZS'), ('C2', 'H2', '李四', '注销', 'C2LS', 'H2LS'), ('C3', 'H2', '李四', '挂失', 'C3LS', 'H2LS');"
             "insert into s_goods (bh, mch, zjm, flag) values ('G1', '可乐', 'G1KL', 1), ('G2', '洗发', 'G2XF', 0), ('G3', '可可', 'G3KK', 0);"
-            "insert into t_jxc_spye (bh, gsbh, sl) values ('G1', '001', 7), ('G1', '002', 9);"
             "insert into s_jxc_gys (bh, mch) values ('S1', '供应甲'), ('S2', '供应乙');"
             "insert into s_czy (bh, mch, zjm, flag) values ('y1', '店员', 'y1DY', 0), ('o1', '收银', 'o1SY', 1), ('o2', '店长', 'o2DZ', 1);"
             "insert into t_sale_hz (dh, cardbh, cardzjm, rq, xxrq) values ('D1', 'C1', 'C1ZS', '%1', '%1 09:00:00'), "
             "('D2', 'C1', 'C1ZS', '%1', '%1 10:00:00'), ('D0', 'C1', 'C1ZS', '%2', '%2 10:00:00')").arg(today, yesterday)));
+        // Stock on hand of G1 at two branches, received as the stock documents do.
+        for (const auto& [branch, quantity] : {std::pair{"001", "7"}, std::pair{"002", "9"}})
+            QVERIFY(testsupport::ReceiveStock(*m_conn, QStringLiteral("G1"), QLatin1String(branch), QLatin1String(quantity),
+                                              QStringLiteral("1"), QStringLiteral("S1"))
+                        .startsWith(QStringLiteral("CG")));
     }
 
     void init() { Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")}; }

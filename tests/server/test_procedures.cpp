@@ -66,9 +66,10 @@ private slots:
         QVERIFY(m_conn->lastError().contains(QStringLiteral("找不到存储过程")));
         QVERIFY(!m_conn->open(QStringLiteral("my@sql@% exec V_card_gl"), &r));
         QVERIFY(m_conn->lastError().contains(QStringLiteral("找不到存储过程")));
-        // A listed view not created yet fails naming it.
-        QVERIFY(!m_conn->open(QStringLiteral("my@sql@% select * from v_jxc_pdd"), &r));
-        QVERIFY(m_conn->lastError().contains(QStringLiteral("v_jxc_pdd")));
+        // A view that does not exist fails naming it; the listed ones exist.
+        QVERIFY(!m_conn->open(QStringLiteral("my@sql@% select * from v_jxc_none"), &r));
+        QVERIFY(m_conn->lastError().contains(QStringLiteral("v_jxc_none")));
+        QVERIFY(m_conn->open(QStringLiteral("my@sql@% select * from v_jxc_pdd"), &r));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "tests/support/serverfixture.h"
 
+#include <QDate>
+
 #include <QCborArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -149,6 +151,11 @@ QString ClearCardSql(const QString& card)
     // Reissues moved balances between two cards: both sides go.
     s << (card.isEmpty() ? QStringLiteral("delete from t_card_bf")
                          : QStringLiteral("delete from t_card_bf where oldbh=%1 or newbh=%1").arg(bh));
+    // Stock the removed sales took goes back, so the stock ledger holds too.
+    s << QStringLiteral("update t_jxc_spye set sl = round(sl + ifnull((select sum(m.sl) from t_sale_mx m where m.kcflag=1 "
+                        "and m.bh=t_jxc_spye.bh and m.gsbh=t_jxc_spye.gsbh%1), 0), 2)")
+             .arg(card.isEmpty() ? QString()
+                                 : QStringLiteral(" and m.dh in (select dh from t_sale_hz where cardbh=%1)").arg(bh));
     if (card.isEmpty()) {
         s << QStringLiteral("delete from t_sale_mx") << QStringLiteral("delete from t_sale_hz")
           << QStringLiteral("delete from t_sale_mx_tmp");
@@ -160,6 +167,25 @@ QString ClearCardSql(const QString& card)
     s << QStringLiteral("update s_card set ye=0, dzye=0, jf=0, ljjf=0%1").arg(where("bh"))
       << QStringLiteral("delete from s_card%1").arg(where("bh"));
     return s.join(QLatin1Char(';'));
+}
+
+QString ReceiveStock(common::RemoteConnection& connection, const QString& goods, const QString& branch,
+                     const QString& quantity, const QString& price, const QString& supplier)
+{
+    const auto q = [](const QString& v) { return QLatin1Char('\'') + QString(v).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    if (!connection.execute(QStringLiteral("my@sql@% delete from t_jxc_tmp where czy='admin' and flag=1;"
+                                           "insert into t_jxc_tmp (czy, flag, id, bh, dj, sl) values ('admin', 1, 1, %1, %2, %3)")
+                                .arg(q(goods), price, quantity)))
+        return QStringLiteral("ERROR ") + connection.lastError();
+    return QueryValue(connection, QStringLiteral("exec p_jxc_save_cgd 1,%1,'',%2,%3,'','','admin'")
+                                      .arg(q(branch), q(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))), q(supplier)));
+}
+
+QString ClearStockSql()
+{
+    return QStringLiteral("delete from t_jxc_cgd;delete from t_jxc_thd;delete from t_jxc_xsthd;delete from t_jxc_dbd;"
+                          "delete from t_jxc_pdd;delete from t_jxc_tmp;delete from t_jxc_spye;"
+                          "update t_sale_mx set kcflag=0;update t_th_lp set kcflag=0");
 }
 
 QStringList LedgerDifferences(common::RemoteConnection& connection)

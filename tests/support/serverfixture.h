@@ -74,6 +74,16 @@ QStringList LedgerDifferences(common::RemoteConnection& connection);
 // no client's to delete: run them with ServerFixture::maintain.
 QString ClearCardSql(const QString& card = QString());
 
+// Posts a purchase receipt (p_jxc_save_cgd) of `quantity` of `goods` at `price` into `branch`
+// from `supplier` (which must exist) on `connection`, logged in as admin: the way a test puts
+// stock on hand. Answers the document number, "0" when refused, "ERROR ..." when it fails.
+QString ReceiveStock(common::RemoteConnection& connection, const QString& goods, const QString& branch,
+                     const QString& quantity, const QString& price, const QString& supplier);
+
+// Statements that remove every stock document, work line and stock balance (run them with
+// ServerFixture::maintain), so the stock ledger starts from nothing.
+QString ClearStockSql();
+
 // For the end of every test that moves money: fails the test with the differences.
 #define VERIFY_LEDGER_CLEAN(connection)                                                              \
     do {                                                                                             \

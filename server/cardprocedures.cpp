@@ -71,6 +71,17 @@ void Log(Database& db, const QString& card, const QString& operatorName, const Q
            {card, operatorName, text, common::NowText(), flag});
 }
 
+// One row of the leave and extension log, in the caller's transaction: the operator's branch,
+// or the card's for a call of the server itself or of an operator without a branch.
+void LeaveLog(Database& db, const ExecCall& call, const Card& card, qint64 days, const QString& flag,
+              const QString& what)
+{
+    db.run(QStringLiteral("INSERT INTO t_card_ysjl (bh, hybh, rq, sl, flag, ysflag, czy, gsbh) VALUES (?1, ?2, ?3, ?4, "
+                          "?5, ?6, ?7, coalesce(nullif((SELECT gsbh FROM s_czy WHERE bh = ?7), ''), "
+                          "(SELECT gsbh FROM s_card WHERE bh = ?1)))"),
+           {card.bh, card.xxbh, common::NowText(), days, flag, what, call.caller});
+}
+
 // A card mnemonic is the card number followed by the member name's initials: the same initials
 // after another number.
 QString Renumbered(const QString& mnemonic, const QString& oldPrefix, const QString& newPrefix)
@@ -226,6 +237,11 @@ QString p_card_ys(Database& db, const ExecCall& call)
                {bh, shift});
     if (kind == 1)
         db.run(QStringLiteral("UPDATE s_card SET qjstate = state, state = '请假', qjflag = 1 WHERE bh = ?1"), {bh});
+    QStringList what;
+    if (cardFlag) what << QStringLiteral("会员卡");
+    if (countFlag) what << QStringLiteral("限次商品");
+    if (timeFlag) what << QStringLiteral("限时商品");
+    LeaveLog(db, call, card, days, kind == 1 ? kOnLeave : QStringLiteral("延时"), what.join(QStringLiteral("、")));
     return QStringLiteral("1");
 }
 
@@ -237,6 +253,7 @@ QString p_cl_qj(Database& db, const ExecCall& call)
     db.run(QStringLiteral("UPDATE s_card SET state = CASE WHEN ifnull(qjstate, '') IN ('', '请假') THEN '启用' "
                           "ELSE qjstate END, qjflag = 0, qjstate = NULL WHERE bh = ?1"),
            {bh});
+    LeaveLog(db, call, card, 0, QStringLiteral("销假"), QString());
     return QStringLiteral("1");
 }
 

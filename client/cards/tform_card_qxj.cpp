@@ -12,6 +12,8 @@
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
 #include "client/core/voucherprint.h"
+#include "client/fingerprint/fingertemplates.h"
+#include "client/fingerprint/tform_yzhcjzw.h"
 #include "common/dataset.h"
 #include "common/dialogs.h"
 #include "common/quoting.h"
@@ -67,9 +69,7 @@ void TForm_card_qxj::save()
     const QString number = m_bh->text().trimmed();
     // The balance checked is the one of the card typed, as the database holds it now.
     if (!loadCard()) Refuse(this, {QStringLiteral("输入卡号不存在！"), m_bh->objectName()});
-    // Until the fingerprint check is built, holders who verify by fingerprint give their card
-    // password too.
-    if (!CardPasswordMatches(number, m_mm->text())) Refuse(this, {QStringLiteral("密码不对！"), m_mm->objectName()});
+    checkHolder(number);
     common::Money amount;
     if (const auto refusal = CheckWithdrawal(m_je->text(), m_balance, &amount)) Refuse(this, *refusal);
     common::DataSet answer;
@@ -91,6 +91,35 @@ void TForm_card_qxj::save()
     // as done, so that nobody pays the same withdrawal twice.
     common::Guarded([this] { finish(); });
     succeed();
+}
+
+// A member whose record asks for fingerprint checks proves it by fingerprint once a template is
+// stored; until then by the card password when the card has one, and is refused otherwise rather
+// than paid unchecked (the counter's rule). Everyone else gives the card password, if any.
+void TForm_card_qxj::checkHolder(const QString& number)
+{
+    common::DataSet row;
+    OpenQuery(QStringLiteral("select xxbh,(select zwflag from s_hy_ren where bh=s_card.xxbh) as zwflag from s_card "
+                             "where bh=") +
+                  common::QuoteSql(number),
+              row);
+    const QString member = row.isEmpty() ? QString() : row.text(u"xxbh").trimmed();
+    const bool fingerprint = !row.isEmpty() && !member.isEmpty() && row.value(u"zwflag").toInt() != 0;
+    switch (ChooseHolderCheck(fingerprint, member, number)) {
+        case HolderCheck::Fingerprint: {
+            // The verification window says "指纹验证失败" itself; closing it stops the withdrawal.
+            TForm_yzhcjzw check(member, this);
+            if (m_runModal(check) != QDialog::Accepted) common::Abandon();
+            return;
+        }
+        case HolderCheck::NoTemplate:
+            Refuse(this, {NoTemplateText(), {}});
+        case HolderCheck::CardPassword:
+        case HolderCheck::None:
+            if (!CardPasswordMatches(number, m_mm->text()))
+                Refuse(this, {QStringLiteral("密码不对！"), m_mm->objectName()});
+            return;
+    }
 }
 
 void TForm_card_qxj::finish()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDialog>
+
 #include "client/cards/cardservicedialog.h"
+#include "client/checkout/holdercheck.h"
 #include "common/money.h"
 
 class QCheckBox;
@@ -8,8 +11,8 @@ class QCheckBox;
 namespace client {
 
 // "会员卡取现金" (the administrator's): pays cash out of a card's stored value. Leaving the card
-// number shows the card's balance; "确定(F2)" checks the holder's card password and the amount
-// against the balance; the server (p_card_qxj) writes the withdrawal and lowers the balance in
+// number shows the card's balance; "确定(F2)" checks the holder (by fingerprint when the member's
+// record asks for it, else by the card password) and the amount against the balance; the server (p_card_qxj) writes the withdrawal and lowers the balance in
 // one transaction. Then the slip "取 款 单" prints or previews through the shift-handover module
 // and, with IC management on, the card is written with the balance read back after the commit.
 class TForm_card_qxj : public CardServiceDialog {
@@ -23,10 +26,14 @@ public:
     common::Money amount() const { return m_amount; }
 
     void save() override;
+    // How the fingerprint window is shown: modal by default; tests answer it in place.
+    void setModalRunner(HolderModalRunner run) { m_runModal = std::move(run); }
 
 private:
+    void checkHolder(const QString& number);
     void finish();
 
+    HolderModalRunner m_runModal = [](QDialog& dialog) { return dialog.exec(); };
     common::Money m_amount;
     common::Money m_balance;
     QLineEdit* m_bh;

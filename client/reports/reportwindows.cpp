@@ -340,6 +340,26 @@ QList<ReportDescription> buildCatalogue()
         list << r;
     }
     {
+        // A withdrawal row carries its member's code, name and operator name as written.
+        ReportDescription r = listReport("取现明细表", "Form_b_qxj", 12, QStringLiteral("select * from t_card_qxj "));
+        r.defaultSql = r.baseSelect + QStringLiteral("where gsbh={ownbranch}");
+        r.memberNameField = QStringLiteral("mch");
+        r.columns = {col("会员编号", "hybh"), col("会员卡号", "bh", 90), col("姓名", "mch", 70),
+                     sum("金额", "je"),       col("日期", "rq", 130),    col("操作员", "czymch", 70)};
+        list << r;
+    }
+    {
+        ReportDescription r = listReport("会员卡请假、延时表", "Form_b_ysh", 14,
+                                         select({memberName("t_card_ysjl", "bh", "name")}, "t_card_ysjl"));
+        r.windowCaption = QStringLiteral("会员卡延时、请假表");
+        r.defaultSql = r.baseSelect + QStringLiteral("where rq>={today}");
+        r.memberNameField = QStringLiteral("name");
+        r.columns = {col("会员卡号", "bh", 90),       col("会员编号", "hybh"),   col("姓名", "name", 70),
+                     col("请假、延时日期", "rq", 130), sum("天数", "sl", 60),     col("操作状态", "flag", 70),
+                     col("操作内容", "ysflag", 160)};
+        list << r;
+    }
+    {
         ReportDescription r = periodReport("售卡提成表", "frm_b_cardtch", ConditionKind::Spml,
                                            QStringLiteral("exec p_tch_Card {start},{end},{branch}"), Opening::Nothing);
         r.allBranches = QString();

@@ -153,6 +153,13 @@ private slots:
             "insert into t_th_lp (dh, rq, cardbh, hybh, bh, mch, sl, dgjf, jf, gsbh, czy) values "
             "('LP1', '%1 11:00:00', 'K1', 'H1', 'P1', '毛巾', 2, 10, 20, '001', 'o1')",
             "update s_card set jf = 30 where bh = 'K1'",
+            // Withdrawals last year: 5 from K1 at 001, 4 from K2 at 002.
+            "insert into T_Card_qxj (bh, czy, czymch, je, rq, hybh, hyzjm, mch, gsbh) values "
+            "('K1', 'o1', '张收银', 5, '%2 09:30', 'H1', '', '张三', '001'), "
+            "('K2', 'o2', '李销售', 4, '%2 09:40', 'H2', '', '李四', '002')",
+            // K3 goes on leave for 5 days with its packages, K2's limited-time goods get 3 more.
+            "exec p_card_ys 1,0,1,0,5,'K3','H3'",
+            "exec p_card_ys 2,0,0,1,3,'K2','H2'",
             "insert into t_card_jl (bh, mch, czjl, rq, flag) values ('K1', '张三', '挂失', '%1 12:00:00', '挂失'), "
             "('K2', '李四', '修改密码', '%1 12:30:00', '修改密码'), ('K3', '王五', '挂失', '%2 12:00:00', '挂失')",
         };
@@ -426,7 +433,7 @@ private slots:
                                       << "30.00" << 3;
         QTest::newRow("会员卡余额表") << "会员卡余额表"
                                       << "je"
-                                      << "267.00" << 3;
+                                      << "258.00" << 3;
         QTest::newRow("限次商品余表") << "限次商品余表"
                                       << "sl"
                                       << "8" << 2;
@@ -436,6 +443,12 @@ private slots:
         QTest::newRow("现金综合明细表") << "现金综合明细表"
                                         << "hj"
                                         << "755.00" << 1;
+        QTest::newRow("取现明细表") << "取现明细表"
+                                    << "je"
+                                    << "5.00" << 1;
+        QTest::newRow("会员卡请假、延时表") << "会员卡请假、延时表"
+                                            << "sl"
+                                            << "8" << 2;
         QTest::newRow("会员卡变更记录表") << "会员卡变更记录表"
                                           << "bh"
                                           << "合计" << 2;
@@ -476,7 +489,7 @@ private slots:
                 QVERIFY(label);
                 QTest::mouseClick(label, Qt::LeftButton);
             }
-            QCOMPARE(driver.seen, QStringList{caption});
+            QCOMPARE(driver.seen, QStringList{FindReport(caption)->title()});
             QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
             QCOMPARE(shown, rows);
             QCOMPARE(got, total);

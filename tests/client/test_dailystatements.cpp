@@ -173,7 +173,8 @@ private slots:
     {
         QFETCH(QString, sql);
         static const QRegularExpression fullRead(
-            QStringLiteral(R"(^SCAN (s_card|c|s_hy_ren|h|t_sale_hz|t_sale_mx|m|t_chzh|t_th_lp|t_spxc_mx|x|t_spxs|s|t_card_jl|t_card_qxj|q)\b)"));
+            QStringLiteral(R"(^SCAN (s_card|c|s_hy_ren|h|t_sale_hz|t_sale_mx|m|t_chzh|t_th_lp|t_spxc_mx|x|t_spxs|s|t_card_jl|t_card_qxj|t_card_ysjl|q)\b)"),
+            QRegularExpression::CaseInsensitiveOption);
         QStringList plan;
         for (const QString& row : rowsOf(*m_db, QStringLiteral("explain query plan ") + sql))
             plan << row.section(QLatin1Char('|'), 3);

@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "client/cards/tform_card_qxj.h"
 #include "client/checkout/holdercheck.h"
 #include "client/checkout/tform_xfjzh.h"
 #include "client/fingerprint/fingerkeys.h"
@@ -293,6 +294,32 @@ private slots:
         QCOMPARE(m_client.count(QStringLiteral("t_sale_hz where cardbh='K1'")), 1);
         QVERIFY(rec.texts().isEmpty());
         sql("update s_system_param set paramvalue='0' where sn=18");
+    }
+
+    // The cash withdrawal checks a fingerprint member by fingerprint: refused without a
+    // template (no card password either), paid out after the verification window accepted.
+    void withdrawalChecksTheFingerprint()
+    {
+        sql("insert into t_chzh (bh, je, zhdje, bl, gsbh, czy, rq, fkfsh) values "
+            "('K1', 50, 50, 1, '001', 'admin', '2026-01-02 08:00:00', '现金')");
+        common::DialogRecorder rec;
+        TForm_card_qxj window(QStringLiteral("K1"));
+        QStringList shown;
+        window.setModalRunner([&](QDialog& dialog) { return verifyByFinger(dialog, shown); });
+        window.show();
+        QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("je_Edit")), QStringLiteral("20"));
+        QTest::keyClick(window.focusWidget(), Qt::Key_F2);
+        QCOMPARE(rec.texts(), QStringList{NoTemplateText()});
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(m_client.count(QStringLiteral("T_Card_qxj")), 0);
+
+        storeEnrolment(QStringLiteral("M1"));
+        rec.clear();
+        QTest::keyClick(window.focusWidget(), Qt::Key_F2);
+        QCOMPARE(shown, QStringList{QStringLiteral("client::TForm_yzhcjzw")});
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join('\n')));
+        QVERIFY(window.succeeded());
+        QCOMPARE(m_client.value(QStringLiteral("select cast(round(ye * 100) as int) from s_card where bh='K1'")), QStringLiteral("3000"));
     }
 
     void bypassNeedsTheRightAndThePassword_data()

@@ -75,7 +75,8 @@ class TestCardProcedures : public QObject {
                    "bh)") +
                value("select count(*) from t_card_bf") + value("select count(*) from t_spxc_mx") +
                value("select group_concat(bh || spbh || endrq) from t_spxs") +
-               value("select count(*) from T_Card_qxj") + value("select count(*) from t_card_jl");
+               value("select count(*) from T_Card_qxj") + value("select count(*) from t_card_jl") +
+               value("select count(*) from t_card_ysjl");
     }
 
 private slots:
@@ -92,7 +93,7 @@ private slots:
         exec("update s_system_param set paramvalue='0' where sn in (7, 20)");
     }
 
-    void init() { QVERIFY(m_server.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl"))); }
+    void init() { QVERIFY(m_server.maintain(testsupport::ClearCardSql() + QStringLiteral("; delete from t_card_jl; delete from t_card_ysjl"))); }
 
     void cleanup() { VERIFY_LEDGER_CLEAN(*m_conn); }
 
@@ -223,19 +224,20 @@ private slots:
         QTest::addColumn<QString>("card");   // state / qjflag / endrq after
         QTest::addColumn<QString>("count");  // t_spxc endrq after
         QTest::addColumn<QString>("time");   // t_spxs endrq after
+        QTest::addColumn<QString>("log");    // the leave log's row
         const QDate tenth(QDate::currentDate().year() + 1, 3, 10);
         const QString d10 = tenth.toString(QStringLiteral("yyyy-MM-dd"));
         const QString d15 = tenth.addDays(5).toString(QStringLiteral("yyyy-MM-dd"));
         QTest::newRow("leave, everything") << "1,1,1,1"
-                                           << "请假/1/" + d15 << d15 << d15;
+                                           << "请假/1/" + d15 << d15 << d15 << "M1/请假/5/会员卡、限次商品、限时商品/001";
         QTest::newRow("leave, card only") << "1,1,0,0"
-                                          << "请假/1/" + d15 << d10 << d10;
+                                          << "请假/1/" + d15 << d10 << d10 << "M1/请假/5/会员卡/001";
         QTest::newRow("leave, packages only") << "1,0,1,1"
-                                              << "请假/1/" + d10 << d15 << d15;
+                                              << "请假/1/" + d10 << d15 << d15 << "M1/请假/5/限次商品、限时商品/001";
         QTest::newRow("extension, card") << "2,1,0,0"
-                                         << "启用/0/" + d15 << d10 << d10;
+                                         << "启用/0/" + d15 << d10 << d10 << "M1/延时/5/会员卡/001";
         QTest::newRow("extension, time goods") << "2,0,0,1"
-                                               << "启用/0/" + d10 << d10 << d15;
+                                               << "启用/0/" + d10 << d10 << d15 << "M1/延时/5/限时商品/001";
     }
     void leaveAndExtension()
     {
@@ -243,6 +245,7 @@ private slots:
         QFETCH(QString, card);
         QFETCH(QString, count);
         QFETCH(QString, time);
+        QFETCH(QString, log);
         const QString d10 = QDate(QDate::currentDate().year() + 1, 3, 10).toString(QStringLiteral("yyyy-MM-dd"));
         this->card(QStringLiteral("C1"), QStringLiteral("启用"), d10);
         exec(QStringLiteral("insert into t_spxc_mx (id, bh, spbh, dj, sl, je, fkfsh, endrq, rq) values "
@@ -254,12 +257,16 @@ private slots:
         QCOMPARE(value("select state || '/' || qjflag || '/' || endrq from s_card where bh='C1'"), card);
         QCOMPARE(value("select endrq || '' from t_spxc where bh='C1'"), count);
         QCOMPARE(value("select endrq || '' from t_spxs where bh='C1'"), time);
+        QCOMPARE(value("select group_concat(hybh || '/' || flag || '/' || sl || '/' || ysflag || '/' || gsbh) from t_card_ysjl"),
+                 log);
         if (!flags.startsWith(QLatin1Char('1'))) return;
         // The end of leave gives the card back its state; a second one is refused.
         QCOMPARE(value("exec p_cl_qj 'C1'"), QStringLiteral("1"));
         QCOMPARE(value("select state || '/' || qjflag || '/' || ifnull(qjstate, '') from s_card where bh='C1'"),
                  QStringLiteral("启用/0/"));
         QCOMPARE(value("exec p_cl_qj 'C1'"), QStringLiteral("0"));
+        QCOMPARE(value("select flag || '/' || sl from t_card_ysjl order by id desc limit 1"), QStringLiteral("销假/0"));
+        QCOMPARE(value("select count(*) from t_card_ysjl"), QStringLiteral("2"));
     }
 
     void leaveRefused_data()

@@ -67,6 +67,7 @@ QString text(const char* s)
 // Who may write `table`, for this connection's operator.
 int checkWriteRights(ClientContext& context, const QString& table)
 {
+    if (IsServerKeptTable(table)) return refuse(context, QStringLiteral("%1 由服务器维护，不能直接写入").arg(table));
     if (AdminOnlyTable(table) && !context.isAdmin())
         return refuse(context, QStringLiteral("只有 admin 可以写入 %1").arg(table));
     const QStringList rights = RightsToWrite(table);

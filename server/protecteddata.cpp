@@ -89,6 +89,13 @@ QStringList RightsToWrite(const QString& table)
     return rights.value(table.toLower());
 }
 
+bool IsServerKeptTable(const QString& table)
+{
+    static const QSet<QString> tables{QStringLiteral("t_search_card"), QStringLiteral("t_search_member"),
+                                      QStringLiteral("t_card_ysjl")};
+    return tables.contains(table.toLower());
+}
+
 bool AdminOnlyTable(const QString& table)
 {
     // A cash withdrawal is admin's alone, whether by its procedure or by its row.

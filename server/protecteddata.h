@@ -32,6 +32,10 @@ bool MayUpdateMoneyColumn(const QString& table, const QString& column);
 // anyone logged in may write it.
 QStringList RightsToWrite(const QString& table);
 
+// Tables the server keeps by its triggers and procedures alone (the search grams, the leave
+// log): no command text writes them.
+bool IsServerKeptTable(const QString& table);
+
 // Tables only admin writes (cash withdrawals).
 bool AdminOnlyTable(const QString& table);
 

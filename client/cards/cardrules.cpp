@@ -4,6 +4,7 @@
 #include "client/core/remotecommands.h"
 #include "common/dataset.h"
 #include "common/quoting.h"
+#include "common/searchgrams.h"
 
 namespace client {
 
@@ -103,10 +104,15 @@ QString CardSearchStatement(CardSearchKind kind, const QString& text)
         case CardSearchKind::Member:
             condition = QStringLiteral("xxbh=") + common::QuoteSql(text);
             break;
-        case CardSearchKind::Name:
-            condition = QStringLiteral("hyzjm like ") +
-                        common::QuoteSql(QLatin1Char('%') + PinyinInitials(text) + QLatin1Char('%'));
+        case CardSearchKind::Name: {
+            // The cards holding the initials' grams first (docs/scale.md), then the comparison.
+            const QString initials = PinyinInitials(text);
+            const QString grams =
+                common::SearchGramCondition(QStringLiteral("bh"), QStringLiteral("t_search_card"), initials);
+            condition = (grams.isEmpty() ? QString() : grams + QStringLiteral(" and ")) + QStringLiteral("hyzjm like ") +
+                        common::QuoteSql(QLatin1Char('%') + initials + QLatin1Char('%'));
             break;
+        }
         case CardSearchKind::Type:
             condition = QStringLiteral("type=") + common::QuoteSql(text);
             break;

@@ -19,6 +19,7 @@
 #include "common/datetext.h"
 #include "common/dialogs.h"
 #include "common/quoting.h"
+#include "common/searchgrams.h"
 
 namespace client {
 
@@ -53,33 +54,48 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today)
 
 QString LookupSearchStatement(int mode, const QString& t)
 {
-    const QString like = QLatin1Char('%') + t + QLatin1Char('%');
-    const QString cardMatch =
-        QStringLiteral("(cardzjm like '%1' or mch like '%1' or sjtel='%2' or zhjvalue='%2' or hyzjm like '%1')")
-            .arg(like, t);
+    const QString like = common::QuoteSql(QLatin1Char('%') + t + QLatin1Char('%'));
+    const QString exact = common::QuoteSql(t);
+    // Cards and members: the rows holding the text's grams (docs/scale.md), or with the mobile or
+    // certificate number typed, then the search's own comparison.
+    const QString cardGrams = common::SearchGramCondition(QStringLiteral("bh"), QStringLiteral("t_search_card"), t);
+    const QString cardCandidates =
+        cardGrams.isEmpty()
+            ? QString()
+            : QStringLiteral("(%1 or xxbh in (select bh from s_hy_ren where sjtel=%2 or zhjvalue=%2)) and ")
+                  .arg(cardGrams, exact);
+    const QString cardMatch = cardCandidates + QStringLiteral(
+                                                   "(cardzjm like %1 or mch like %1 or sjtel=%2 or zhjvalue=%2 or "
+                                                   "hyzjm like %1)")
+                                                   .arg(like, exact);
     switch (mode) {
-        case kLookupMembers:
-            return QStringLiteral("select * from s_hy_ren where zjm like '%1' or mch like '%1' or sjtel='%2'")
-                .arg(like, t);
+        case kLookupMembers: {
+            const QString grams =
+                common::SearchGramCondition(QStringLiteral("bh"), QStringLiteral("t_search_member"), t);
+            const QString candidates =
+                grams.isEmpty() ? QString() : QStringLiteral("(%1 or sjtel=%2) and ").arg(grams, exact);
+            return QStringLiteral("select * from s_hy_ren where %1(zjm like %2 or mch like %2 or sjtel=%3)")
+                .arg(candidates, like, exact);
+        }
         case kLookupGoods:
-            return QStringLiteral("select * from s_goods where zjm like '%1' or mch like '%1'").arg(like);
+            return QStringLiteral("select * from s_goods where zjm like %1 or mch like %1").arg(like);
         case kLookupCards:
             return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral(" and state<>'注销'");
         // All cards means all: cancelled ones are found by a search too.
         case kLookupAllCards:
             return QStringLiteral("select * from V_card_gl where ") + cardMatch + QStringLiteral("  order by bh");
         case kLookupSuppliers:
-            return QStringLiteral("select * from s_jxc_gys where (bh like '%1' or mch like '%1')").arg(like);
+            return QStringLiteral("select * from s_jxc_gys where (bh like %1 or mch like %1)").arg(like);
         case kLookupStockGoods:
-            return QStringLiteral("select * from s_goods where flag=1 and (zjm like '%1' or mch like '%1') order by bh")
+            return QStringLiteral("select * from s_goods where flag=1 and (zjm like %1 or mch like %1) order by bh")
                 .arg(like);
         case kLookupStaff:
-            return QStringLiteral("select * from s_czy where flag=0 and (zjm like '%1' or mch like '%1') order by bh")
+            return QStringLiteral("select * from s_czy where flag=0 and (zjm like %1 or mch like %1) order by bh")
                 .arg(like);
         case kLookupDocuments:
             // Sales documents have no code column: they are ordered by number.
-            return QStringLiteral("select * from t_sale_hz where cardzjm like '%1' or dh='%2'  order by dh desc")
-                .arg(like, t);
+            return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by dh desc")
+                .arg(like, exact);
     }
     return {};
 }

@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "common/datetext.h"
 #include "common/money.h"
 #include "common/packagerules.h"
+#include "common/searchgrams.h"
 
 namespace sqlcompat {
 namespace {
@@ -112,6 +115,18 @@ void fnCents(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, m && m->isWholeCents() && m->abs() <= common::kMaxStoredAmount ? 1 : 0);
 }
 
+// The search grams of the arguments (common/searchgrams.h) as a JSON array, for json_each in the
+// triggers that keep t_search_card and t_search_member. NULL arguments give none.
+void fnGrams(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    QStringList texts;
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) texts << argText(argv[i]);
+    const QByteArray json =
+        QJsonDocument(QJsonArray::fromStringList(common::SearchGrams(texts))).toJson(QJsonDocument::Compact);
+    sqlite3_result_text(ctx, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+}
+
 struct Function {
     const char* name;
     int args;
@@ -131,6 +146,7 @@ constexpr Function kFunctions[] = {
     {"vm_xs_usable", 1, false, fnTimeUsable},
     {"vm_xs_ysl", 1, false, fnDaysLeft},
     {"vm_cents", 1, true, fnCents},
+    {"vm_grams", -1, true, fnGrams},
 };
 
 // The catalogue: an object's id is its row in the schema table, the same in both views.

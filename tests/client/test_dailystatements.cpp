@@ -7,11 +7,13 @@
 
 #include "client/cards/cardrules.h"
 #include "client/core/lookupwindow.h"
+#include "client/core/pinyin.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
 #include "client/reports/reportsql.h"
 #include "client/reports/reportwindows.h"
 #include "common/quoting.h"
+#include "common/searchgrams.h"
 #include "server/database.h"
 #include "server/reportprocedures.h"
 
@@ -127,6 +129,11 @@ private slots:
                    .arg(common::QuoteSql(today.toString(Qt::ISODate)));
         QTest::newRow("documents of a card") << QStringLiteral("select * from t_sale_hz where cardbh='C00042' order by dh desc");
         QTest::newRow("recharges of a card") << QStringLiteral("select * from t_chzh where bh='C00042' and rq>='2026-01-01'");
+        QTest::newRow("card lookup by a text") << client::LookupSearchStatement(client::kLookupCards, QStringLiteral("wf12"));
+        QTest::newRow("all cards by a name") << client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("芳强"));
+        QTest::newRow("member lookup by a text") << client::LookupSearchStatement(client::kLookupMembers, QStringLiteral("zn3"));
+        QTest::newRow("card register by name")
+            << client::CardSearchStatement(CardSearchKind::Name, QStringLiteral("WF12"));
         QTest::newRow("lines of a day")
             << QStringLiteral("select sum(je) from t_sale_mx where rq>=%1").arg(common::QuoteSql(today.toString(Qt::ISODate)));
         // The member and sales reports: their default queries, a universal-query condition on
@@ -179,6 +186,52 @@ private slots:
         for (const QString& row : rowsOf(*m_db, QStringLiteral("explain query plan ") + sql))
             plan << row.section(QLatin1Char('|'), 3);
         for (const QString& step : plan) QVERIFY2(!fullRead.match(step).hasMatch(), qPrintable(plan.join(QLatin1String("; "))));
+    }
+
+    // The lookups' substring searches find, through the grams, exactly the rows the plain "like"
+    // finds, also after cards and members changed their texts or went away.
+    void substringSearchesFindWhatLikeFinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"wf12", "WF12", "Wf1", "王芳", "芳强", "张", "K", "kzn3", "SANKA", "anK", "13800000042",
+                              "110101" "19600142", "w_1", "w%2", "%", "__", "", "zz", "王伟强"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void substringSearchesFindWhatLikeFinds()
+    {
+        QFETCH(QString, text);
+        using namespace client;
+        const QString like = common::QuoteSql(QLatin1Char('%') + text + QLatin1Char('%'));
+        const QString exact = common::QuoteSql(text);
+        const QString cardLike = QStringLiteral("(cardzjm like %1 or mch like %1 or sjtel=%2 or zhjvalue=%2 or hyzjm like %1)")
+                                     .arg(like, exact);
+        const auto compare = [&] {
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupCards, text)),
+                     rowsOf(*m_db, QStringLiteral("select * from V_card_gl where %1 and state<>'注销'").arg(cardLike)));
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupAllCards, text)),
+                     rowsOf(*m_db, QStringLiteral("select * from V_card_gl where %1").arg(cardLike)));
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupMembers, text)),
+                     rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
+                                       .arg(like, exact)));
+            // (An empty name lists every card.)
+            if (text.isEmpty()) return;
+            QCOMPARE(rowsOf(*m_db, CardSearchStatement(CardSearchKind::Name, text)),
+                     rowsOf(*m_db, QStringLiteral("select * from V_card_gl where hyzjm like %1")
+                                       .arg(common::QuoteSql(QLatin1Char('%') + PinyinInitials(text) + QLatin1Char('%')))));
+        };
+        compare();
+        // Renamed, renumbered and removed rows: the grams follow in the same statement.
+        m_db->execute(QStringLiteral(
+            "SAVEPOINT changes; "
+            "UPDATE s_card SET mch = '王芳强', hyzjm = 'WFQ', cardzjm = 'KWF12X' WHERE bh = 'C00007'; "
+            "UPDATE s_card SET bh = 'CNEW' WHERE bh = 'C00012'; DELETE FROM s_card WHERE bh = 'C00097'; "
+            "UPDATE s_hy_ren SET zjm = 'ZN3WF12', mch = '张娜' WHERE bh = 'H00005'; DELETE FROM s_hy_ren WHERE bh = 'H01200';"));
+        compare();
+        m_db->execute(QStringLiteral("ROLLBACK TO changes; RELEASE changes;"));
+        // The grams are the same as when the rows were written.
+        QCOMPARE(rowsOf(*m_db, QStringLiteral("select * from t_search_card except select g.value, c.bh from s_card c, "
+                                              "json_each(vm_grams(c.cardzjm, c.mch, c.hyzjm)) g")),
+                 QStringList{});
     }
 
     // Solar reminders by month and day, 29 February in common and leap years, the turn of the

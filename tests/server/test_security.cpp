@@ -164,6 +164,14 @@ private slots:
                                                           << "select paramvalue from s_system_param where sn=37"
                                                           << "setter admin"
                                                           << "";
+        QTest::newRow("plant a search gram") << "insert into t_search_card (gram, bh) values ('zz', 'C1')"
+                                             << "select count(*) from t_search_card"
+                                             << ""
+                                             << "";
+        QTest::newRow("forge the leave log") << "insert into t_card_ysjl (bh, rq, sl, flag) values ('C1', '2026-01-01', 9, '请假')"
+                                             << "select count(*) from t_card_ysjl"
+                                             << ""
+                                             << "";
         QTest::newRow("drop a table") << "drop table t_chzh"
                                       << "select count(*) from t_chzh"
                                       << ""

@@ -1,0 +1,50 @@
+-- Substring searches by grams (common/searchgrams.h): the distinct two-character pieces of the
+-- searched texts of every card (number mnemonic, name, member mnemonic) and every member
+-- (mnemonic, name), kept by the triggers below in the statement that changes the row. A search
+-- takes the keys holding its text's grams through the table's key, then applies its "like".
+CREATE TABLE t_search_card (
+  gram text NOT NULL,
+  bh   text NOT NULL,
+  PRIMARY KEY (gram, bh)
+) WITHOUT ROWID;
+CREATE TABLE t_search_member (
+  gram text NOT NULL,
+  bh   text NOT NULL,
+  PRIMARY KEY (gram, bh)
+) WITHOUT ROWID;
+
+CREATE TRIGGER tr_s_card_search_ins AFTER INSERT ON s_card
+BEGIN
+  INSERT OR IGNORE INTO t_search_card (gram, bh)
+    SELECT value, new.bh FROM json_each(vm_grams(new.cardzjm, new.mch, new.hyzjm));
+END;
+CREATE TRIGGER tr_s_card_search_upd AFTER UPDATE OF bh, cardzjm, mch, hyzjm ON s_card
+BEGIN
+  DELETE FROM t_search_card
+   WHERE bh = old.bh AND gram IN (SELECT value FROM json_each(vm_grams(old.cardzjm, old.mch, old.hyzjm)));
+  INSERT OR IGNORE INTO t_search_card (gram, bh)
+    SELECT value, new.bh FROM json_each(vm_grams(new.cardzjm, new.mch, new.hyzjm));
+END;
+CREATE TRIGGER tr_s_card_search_del AFTER DELETE ON s_card
+BEGIN
+  DELETE FROM t_search_card
+   WHERE bh = old.bh AND gram IN (SELECT value FROM json_each(vm_grams(old.cardzjm, old.mch, old.hyzjm)));
+END;
+
+CREATE TRIGGER tr_s_hy_ren_search_ins AFTER INSERT ON s_hy_ren
+BEGIN
+  INSERT OR IGNORE INTO t_search_member (gram, bh)
+    SELECT value, new.bh FROM json_each(vm_grams(new.zjm, new.mch));
+END;
+CREATE TRIGGER tr_s_hy_ren_search_upd AFTER UPDATE OF bh, zjm, mch ON s_hy_ren
+BEGIN
+  DELETE FROM t_search_member
+   WHERE bh = old.bh AND gram IN (SELECT value FROM json_each(vm_grams(old.zjm, old.mch)));
+  INSERT OR IGNORE INTO t_search_member (gram, bh)
+    SELECT value, new.bh FROM json_each(vm_grams(new.zjm, new.mch));
+END;
+CREATE TRIGGER tr_s_hy_ren_search_del AFTER DELETE ON s_hy_ren
+BEGIN
+  DELETE FROM t_search_member
+   WHERE bh = old.bh AND gram IN (SELECT value FROM json_each(vm_grams(old.zjm, old.mch)));
+END;

@@ -15,6 +15,7 @@
 #include "client/reports/reportwindows.h"
 #include "client/sms/smsgreetings.h"
 #include "client/sms/tfrm_dxqf.h"
+#include "client/stock/stockwindows.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ const bool kRegistered = [] {
     client::SetMemberFingerprintAction(client::EnrolFingerprint);
     client::RegisterReportWindows();
     client::RegisterDataToolWindows();
+    client::RegisterStockWindows();
     return true;
 }();
 

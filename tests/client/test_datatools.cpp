@@ -22,7 +22,7 @@
 #include "common/dialogs.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/modaldriver.h"
-#include "tests/support/testworkbook.h"
+#include "tests/support/workbookfiles.h"
 
 using namespace client;
 using common::DialogRecorder;
@@ -75,7 +75,7 @@ class TestDataTools : public QObject {
     {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
-        if (!testsupport::writeXlsx(path, Rows{header} + rows)) return {};
+        if (!testsupport::WriteXlsx(path, Rows{header} + rows)) return {};
         return path;
     }
 

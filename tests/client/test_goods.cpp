@@ -22,11 +22,10 @@
 #include "client/masterdata/tform_goods.h"
 #include "common/dialogs.h"
 #include "tests/support/clientfixture.h"
-#include "tests/support/testworkbook.h"
+#include "tests/support/workbookfiles.h"
 
 using namespace client;
 using common::DialogRecorder;
-using testsupport::writeXlsx;
 
 namespace {
 
@@ -497,7 +496,7 @@ private slots:
     void readsXlsx()
     {
         const QString path = m_dir.filePath(QStringLiteral("read.xlsx"));
-        QVERIFY(writeXlsx(path,
+        QVERIFY(testsupport::WriteXlsx(path,
                           {{QStringLiteral("编号"), QStringLiteral("名称")},
                            {QStringLiteral("=inline <&>"), QStringLiteral("12.30"), QString(), QStringLiteral("7")}}));
         QString error;
@@ -554,7 +553,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("goods.xlsx"));
         const QString hostile = QStringLiteral("x'); delete from s_goods_type; --");
         QVERIFY(
-            writeXlsx(path, {{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("类别"),
+            testsupport::WriteXlsx(path, {{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("类别"),
                               QStringLiteral("单位"), QStringLiteral("进价"), QStringLiteral("售价")},
                              {QStringLiteral("P1"), hostile, QStringLiteral("01"), QStringLiteral("瓶"),
                               QStringLiteral("1.2"), QStringLiteral("3")},
@@ -583,7 +582,7 @@ private slots:
     void importStopsAtAnEmptyFirstCell()
     {
         const QString path = m_dir.filePath(QStringLiteral("gap.xlsx"));
-        QVERIFY(writeXlsx(path, {{QStringLiteral("编号")},
+        QVERIFY(testsupport::WriteXlsx(path, {{QStringLiteral("编号")},
                                  {QStringLiteral("P1"), QStringLiteral("可乐")},
                                  {QString(), QStringLiteral("无编号")},
                                  {QStringLiteral("P3"), QStringLiteral("面包")}}));

@@ -1,21 +1,16 @@
-#pragma once
+#include "tests/support/workbookfiles.h"
 
-// Workbooks for the spreadsheet readers' tests, written with minizip's zip API (link
-// PkgConfig::MINIZIP).
-#include <QByteArray>
 #include <QFile>
-#include <QList>
-#include <QString>
-#include <QStringList>
 
 #include <utility>
 
 #include <zip.h>
 
 namespace testsupport {
+namespace {
 
 // A workbook of the given parts, written with minizip's zip API.
-inline bool writeZip(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& parts)
+bool WriteZip(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& parts)
 {
     zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!zf) return false;
@@ -29,16 +24,14 @@ inline bool writeZip(const QString& path, const QList<std::pair<QByteArray, QByt
     return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
-inline QByteArray xmlEscape(const QString& s)
+QByteArray XmlEscape(const QString& s)
 {
     return s.toHtmlEscaped().toUtf8();
 }
 
-// An .xlsx whose first sheet holds `rows` (row 1 first): texts as shared strings, except texts
-// starting with "=" which go inline (without the "="), and numbers as number cells. The sheet
-// named first in the workbook is stored as sheet2.xml, so the reader must follow the
-// relationships; a decoy sheet1.xml holds other data.
-inline bool writeXlsx(const QString& path, const QList<QStringList>& rows)
+}  // namespace
+
+bool WriteXlsx(const QString& path, const QList<QStringList>& rows)
 {
     QStringList shared;
     QByteArray sheet =
@@ -55,7 +48,7 @@ inline bool writeXlsx(const QString& path, const QList<QStringList>& rows)
             if (number) {
                 sheet += "<c r=\"" + ref + "\"><v>" + v.toUtf8() + "</v></c>";
             } else if (v.startsWith(QLatin1Char('='))) {
-                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xmlEscape(v.mid(1)) + "</t></is></c>";
+                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + XmlEscape(v.mid(1)) + "</t></is></c>";
             } else {
                 sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(shared.size()) + "</v></c>";
                 shared.append(v);
@@ -67,9 +60,9 @@ inline bool writeXlsx(const QString& path, const QList<QStringList>& rows)
     QByteArray sst =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    for (const QString& s : shared) sst += "<si><t xml:space=\"preserve\">" + xmlEscape(s) + "</t></si>";
+    for (const QString& s : shared) sst += "<si><t xml:space=\"preserve\">" + XmlEscape(s) + "</t></si>";
     sst += "</sst>";
-    return writeZip(
+    return WriteZip(
         path,
         {{"[Content_Types].xml",
           "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},

@@ -74,13 +74,13 @@ private slots:
                     "('G2', '香皂', '块', 6, 3, 1)"));
         QVERIFY(sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k1', '库管', '001', 0, ''), "
                     "('k2', '盘点员', '001', 0, '')"));
-        QVERIFY(sql("insert into s_czy_qx (bh, mch) values ('k1', '采购收货'), ('k2', '仓库盘点')"));
+        QVERIFY(sql("insert into s_czy_qx (bh, mch) values ('k1', '采购收货'), ('k2', '仓库盘点'), ('k2', '销售退货')"));
     }
 
     void init()
     {
         logIn(QStringLiteral("admin"));
-        QVERIFY(m_client.maintain(testsupport::ClearStockSql()));
+        QVERIFY(m_client.maintain(testsupport::ClearCardSql() + QLatin1Char(';') + testsupport::ClearStockSql()));
     }
 
     void cleanup() { VERIFY_LEDGER_CLEAN(m_client.admin()); }
@@ -179,6 +179,42 @@ private slots:
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
         QCOMPARE(value("select sl || '|' || je || '|' || kcsl from t_jxc_pdd"), QStringLiteral("-2|-8|10"));
         QCOMPARE(value("select sl from t_jxc_spye where bh='G1'"), QStringLiteral("8.00"));
+    }
+
+    // A sales return typed by k2: leaving the sales number fills the sale's card; the points typed
+    // come off that card when the document is saved, and the goods come back into stock.
+    void salesReturnTakesThePointsBack()
+    {
+        QVERIFY(sql("insert into s_card (bh, mch, state, jf, ljjf) values ('C1', '张三', '启用', 50, 50)"));
+        QVERIFY(sql("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, cardbh, bs, id) values "
+                    "('admin', 'G1', '毛巾', 10, 1, 1, 10, 0, 'C1', 0, 1)"));
+        const QString sale = testsupport::QueryValue(
+            m_client.admin(), QStringLiteral("exec p_save_jzh 'admin','001',10,0,0,0,0,0,0,10,0,0,0,'','C1','','','','',0,'',0"));
+        QVERIFY2(sale.startsWith(QStringLiteral("001")), qPrintable(sale));
+        const double points = value("select jf from s_card where bh='C1'").toDouble();
+        logIn(QStringLiteral("k2"));
+        DialogRecorder rec;
+        TForm_xsthd w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        key(w, Qt::Key_F3);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Insert);
+        typeCell(w, QStringLiteral("G1"));
+        QCOMPARE(w.lines().text(u"dj"), QStringLiteral("0.00"));  // the price is typed
+        QCOMPARE(currentField(w), QStringLiteral("dj"));
+        typeCell(w, QStringLiteral("10"));
+        typeCell(w, QStringLiteral("1"));
+        typeCell(w, QString());
+        QCOMPARE(currentField(w), QStringLiteral("xsdh"));
+        typeCell(w, sale);
+        QCOMPARE(w.lines().text(u"cardbh"), QStringLiteral("C1"));
+        typeCell(w, QString());
+        typeCell(w, QStringLiteral("5"));
+        key(w, Qt::Key_F2);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        QCOMPARE(value("select cardbh || '|' || jf || '|' || sl from t_jxc_xsthd"), QStringLiteral("C1|5|1"));
+        QCOMPARE(value("select jf from s_card where bh='C1'").toDouble(), points - 5);
+        QCOMPARE(value("select sl from t_jxc_spye where bh='G1'"), QStringLiteral("0.00"));  // sold one, one back
     }
 
     // Lines from a workbook while adding; "重新导入数据" replaces them, work rows too.

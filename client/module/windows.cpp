@@ -14,6 +14,7 @@
 #include "client/reports/reportwindows.h"
 #include "client/sms/smsgreetings.h"
 #include "client/sms/tfrm_dxqf.h"
+#include "client/stock/stockwindows.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const bool kRegistered = [] {
     // Its "采集指纹" opens the fingerprint enrolment.
     client::SetMemberFingerprintAction(client::EnrolFingerprint);
     client::RegisterReportWindows();
+    client::RegisterStockWindows();
     return true;
 }();
 

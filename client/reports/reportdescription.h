@@ -46,6 +46,9 @@ struct ReportDescription {
     int queryMode = 0;           // the universal query's mode
     bool branchRight = false;    // the branch restriction spares holders of "查询其它分支机构"
     bool restrictBranch = true;  // conditions without "gsbh" are limited to the operator's branch
+    // And whenever the operator may not query other branches (neither admin nor holder of
+    // "查询其它分支机构"), even a condition naming a branch is limited to the own one.
+    bool strictBranch = false;
     QString alwaysCondition;     // e.g. "sl>0", added to every condition
 
     // Condition-window route: the whole select or procedure call.

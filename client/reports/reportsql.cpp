@@ -9,8 +9,10 @@ QString RestrictCondition(const ReportDescription& report, const QString& condit
     QString inner = condition.trimmed();
     if (inner.startsWith(QLatin1String("where"), Qt::CaseInsensitive)) inner = inner.mid(5).trimmed();
     QStringList additions;
-    const bool restrict = report.restrictBranch && !inner.contains(QLatin1String("gsbh"), Qt::CaseInsensitive) &&
-                          !(report.branchRight && session.mayQueryOtherBranches);
+    const bool namesBranch = inner.contains(QLatin1String("gsbh"), Qt::CaseInsensitive);
+    const bool restrict = report.restrictBranch &&
+                          (report.strictBranch ? !(session.mayQueryOtherBranches && namesBranch)
+                                               : !namesBranch && !(report.branchRight && session.mayQueryOtherBranches));
     if (restrict) additions << QStringLiteral("gsbh=") + common::QuoteSql(session.branch);
     if (!report.alwaysCondition.isEmpty()) additions << report.alwaysCondition;
     if (additions.isEmpty()) return inner.isEmpty() ? QString() : QStringLiteral(" where ") + inner;

@@ -7,6 +7,7 @@
 #include "client/reports/tform_report.h"
 #include "client/reports/tfrm_excel.h"
 #include "client/reports/tzdychxfrm.h"
+#include "client/stock/stockreports.h"
 #include "common/commissioncolumns.h"
 #include "common/dataset.h"
 
@@ -442,6 +443,7 @@ const ReportDescription* FindReport(const QString& caption)
 void RegisterReportWindows()
 {
     for (const ReportDescription& r : ReportCatalogue()) RegisterReport(r);
+    for (const ReportDescription& r : StockReports()) RegisterReport(r);
     // The card register's "查询": the universal query over cards; its condition goes back to the
     // register that opened it.
     RegisterWindow(QString::fromUtf8(windownames::kCardQuery), [](QWidget* parent) -> QDialog* {

@@ -31,6 +31,7 @@
 #include "client/core/lookupwindow.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
+#include "common/password.h"
 #include "common/quoting.h"
 #include "server/commandtext.h"
 #include "server/database.h"
@@ -72,8 +73,9 @@ void Prepare(server::Database& db)
         " ('BG3', '基准商品三', 12.5), ('BG4', '基准商品四', 12.5), ('BG5', '基准商品五', 12.5);"
         "UPDATE s_system_param SET paramvalue = '1' WHERE sn IN (8, 23);"));
     for (int k = 0; k <= 9; ++k) {
-        db.run(QStringLiteral("INSERT OR IGNORE INTO s_czy (bh, mch, gsbh, flag, mm) VALUES (?1, ?1, '001', 0, '')"),
-               {QStringLiteral("bench%1").arg(k)});
+        // Each posts in its own name: the server books a sale only for the connection's operator.
+        db.run(QStringLiteral("INSERT OR IGNORE INTO s_czy (bh, mch, gsbh, flag, mm) VALUES (?1, ?1, '001', 0, ?2)"),
+               {QStringLiteral("bench%1").arg(k), common::PasswordDigest(QStringLiteral("bench"))});
         db.run(QStringLiteral("INSERT OR IGNORE INTO s_card (bh, xxbh, mch, type, state, ye) VALUES (?1, ?1, '基准', "
                               "'基准', '启用', 0)"),
                {QStringLiteral("BENCH%1").arg(k)});
@@ -116,7 +118,7 @@ PostingFigures PostConcurrently(const testsupport::ServerFixture& server, int cl
     std::vector<QThread*> threads;
     for (int k = 1; k <= clients; ++k) {
         threads.push_back(QThread::create([&, k] {
-            auto conn = server.connect();
+            auto conn = server.connect(QStringLiteral("bench%1").arg(k), QStringLiteral("bench"));
             std::vector<double> mine;
             QElapsedTimer t;
             while (wall.elapsed() < seconds * 1000) {

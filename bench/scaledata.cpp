@@ -1,5 +1,7 @@
 #include "bench/scaledata.h"
 
+#include "server/sql/compat.h"
+
 #include <sqlite3.h>
 
 #include <QDate>
@@ -140,6 +142,9 @@ bool Generate(const QString& path, const Sizes& sizes, const QString& todayText,
         Db d;
         if (sqlite3_open_v2(path.toUtf8().constData(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the database");
+        // The schema's triggers call the server's functions (cents checks, search grams).
+        QString why;
+        if (!sqlcompat::RegisterCompat(d.db, &why)) throw std::runtime_error(why.toStdString());
         d.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-300000; PRAGMA foreign_keys=OFF;");
         std::mt19937_64 rng(20261213);
         const auto pick = [&](qint64 n) { return qint64(rng() % quint64(n)); };

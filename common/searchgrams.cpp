@@ -18,28 +18,33 @@ QStringList SearchGrams(const QStringList& texts)
 {
     QStringList grams;
     for (const QString& text : texts) {
-        const QList<uint> chars = text.toUcs4();
-        for (qsizetype i = 0; i + 1 < chars.size(); ++i) {
-            QString gram;
-            for (const uint c : {chars.at(i), chars.at(i + 1)}) {
-                const char32_t u = c;
-                const QString one = QString::fromUcs4(&u, 1);
-                gram += one.size() == 1 ? QString(Fold(one.at(0))) : one;
-            }
-            if (!grams.contains(gram)) grams << gram;
+        QStringList chars;
+        for (const uint c : text.toUcs4()) {
+            const char32_t u = c;
+            const QString one = QString::fromUcs4(&u, 1);
+            chars << (one.size() == 1 ? QString(Fold(one.at(0))) : one);
         }
+        for (int length : {2, 3})
+            for (qsizetype i = 0; i + length <= chars.size(); ++i) {
+                const QString gram = chars.mid(i, length).join(QString());
+                if (!grams.contains(gram)) grams << gram;
+            }
     }
     return grams;
 }
 
 QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text)
 {
-    QStringList literal;
+    // Pieces of three characters are far more selective (digits above all); pieces of two serve
+    // a text of two characters, or one whose triples all hold a wildcard.
+    QStringList literal[4];
     for (const QString& g : SearchGrams({text}))
-        if (!g.contains(QLatin1Char('%')) && !g.contains(QLatin1Char('_'))) literal << g;
-    if (literal.isEmpty()) return {};
-    QStringList picks{literal.first()};
-    if (literal.last() != literal.first()) picks << literal.last();
+        if (!g.contains(QLatin1Char('%')) && !g.contains(QLatin1Char('_')))
+            literal[QStringView(g).toUcs4().size()] << g;
+    const QStringList& usable = literal[3].isEmpty() ? literal[2] : literal[3];
+    if (usable.isEmpty()) return {};
+    QStringList picks{usable.first()};
+    if (usable.last() != usable.first()) picks << usable.last();
     QStringList selects;
     for (const QString& g : picks)
         selects << QStringLiteral("select bh from %1 where gram=%2").arg(gramTable, QuoteSql(g));

@@ -8,18 +8,18 @@
 namespace common {
 
 // Substring searches ("like '%text%'") over a million cards or members cannot use an ordinary
-// index. The server keeps, per searchable row, the distinct two-character pieces ("grams") of its
+// index. The server keeps, per searchable row, the distinct two- and three-character pieces ("grams") of its
 // searched texts in a table of (gram, key) (t_search_card, t_search_member); a search first takes
 // the rows holding the text's grams, through that table's key, and then applies its "like" to them.
 //
-// The grams of `texts`: every two consecutive characters of each text, ASCII letters folded to
-// lower case as "like" compares them, without repeats. A text shorter than two characters gives
-// none.
+// The grams of `texts`: every two and every three consecutive characters of each text, ASCII
+// letters folded to lower case as "like" compares them, without repeats. A text shorter than two
+// characters gives none.
 VMCOMMON_EXPORT QStringList SearchGrams(const QStringList& texts);
 
 // The condition limiting `keyColumn` to the keys (`bh`) whose grams in `gramTable` include the first and
-// the last gram of `text`, e.g. "bh in (select bh from t_search_card where gram='zh' intersect
-// select bh from t_search_card where gram='an')"; empty when the text has no gram that "like"
+// the last three-character gram of `text` (two-character for a text of two), e.g. "bh in (select bh from t_search_card
+// where gram='zh' intersect select bh from t_search_card where gram='an')"; empty when the text has no gram that "like"
 // reads literally (shorter than two characters, or only pieces holding '%' or '_'): the search
 // then reads the table. The grams are quoted.
 VMCOMMON_EXPORT QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text);

@@ -144,6 +144,8 @@ void ClearCards(Database& db)
     for (const char* table : {"t_sale_mx_tmp", "t_chzh", "t_jjf", "t_dzqb_sp", "t_dzqb_sp_tmp", "t_dzqb", "t_spxc_mx",
                               "t_spxc", "t_spxs", "T_Card_qxj", "t_card_bf", "t_card_jl", "t_th_lp", "t_th_lp_tmp"})
         db.run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    // Sales returns that took points back from a card (their stock goes into the opening stock).
+    db.run(QStringLiteral("DELETE FROM t_jxc_xsthd WHERE ifnull(cardbh, '') <> ''"));
     db.run(QStringLiteral("UPDATE s_card SET ye = 0, dzye = 0, jf = 0, ljjf = 0"));
     db.run(QStringLiteral("DELETE FROM s_card"));
 }
@@ -332,7 +334,7 @@ QString p_dr_data(Database& db, const ExecCall& call)
     if (reimport) {
         BackupFirst(db, call);
         if (table == QLatin1String("s_card"))
-            ClearCards(db);
+            KeepOpenings(db, [&] { ClearCards(db); });
         else
             db.run(QStringLiteral("DELETE FROM s_hy_ren"));
     }

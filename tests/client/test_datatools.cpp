@@ -200,6 +200,15 @@ private slots:
     {
         QVERIFY(sql("insert into s_card (bh, type, state) values ('C0', '金卡', '启用')"));
         QVERIFY(sql("insert into t_chzh (bh, je, fkfsh, zhdje, bl) values ('C0', 50, '现金', 50, 1)"));
+        // A card of the number about to be imported, with points a sales return took back and the
+        // stock that return brought.
+        QVERIFY(sql("insert into s_card (bh, type, state) values ('C1', '金卡', '启用')"));
+        QVERIFY(m_client.maintain(
+            "insert into t_jjf (bh, jf) values ('C1', 5); insert into t_jxc_xsthd (dh, id, rq, gsbh, bh, sl, cardbh, "
+            "jf) "
+            "values ('T1', 1, '2026-01-01', '001', 'G1', 2, 'C1', 5); update s_card set jf = 0 where bh = 'C1'; "
+            "insert into t_jxc_spye (bh, gsbh, sl) values ('G1', '001', 2)"));
+        VERIFY_LEDGER_CLEAN(m_client.admin());
         const int before = backups();
         QVERIFY(m_client.logIn(QStringLiteral("c1")));
         DialogRecorder recorder;
@@ -215,6 +224,7 @@ private slots:
         QCOMPARE(m_client.count(QStringLiteral("t_chzh")), 0);
         QCOMPARE(value("select qcye from s_card where bh='C1'").toDouble(), 100.5);
         QCOMPARE(value("select qcdzye from s_card where bh='C2'").toDouble(), 3.0);
+        QCOMPARE(value("select qcsl from t_jxc_spye where bh='G1'").toDouble(), 2.0);
         QVERIFY(backups() >= std::max(before, 1));
     }
 

@@ -43,12 +43,19 @@ QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, 
             literal[QStringView(g).toUcs4().size()] << g;
     const QStringList& usable = literal[3].isEmpty() ? literal[2] : literal[3];
     if (usable.isEmpty()) return {};
-    QStringList picks{usable.first()};
-    if (usable.last() != usable.first()) picks << usable.last();
-    QStringList selects;
-    for (const QString& g : picks)
-        selects << QStringLiteral("select bh from %1 where gram=%2").arg(gramTable, QuoteSql(g));
-    return QStringLiteral("%1 in (%2)").arg(keyColumn, selects.join(QStringLiteral(" intersect ")));
+    if (usable.size() == 1)
+        return QStringLiteral("%1 in (select bh from %2 where gram=%3)")
+            .arg(keyColumn, gramTable, QuoteSql(usable.first()));
+    // The two rarest pieces by the server's counts (a piece no key holds counts 0 and empties
+    // the search at once).
+    QStringList values;
+    for (const QString& g : usable) values << QStringLiteral("(%1)").arg(QuoteSql(g));
+    const QString rarest = QStringLiteral(
+                               "(select v.column1 from (values %1) v left join %2_n c on c.gram=v.column1 "
+                               "order by ifnull(c.n,0),v.column1 limit 1 offset %3)")
+                               .arg(values.join(QLatin1Char(',')), gramTable);
+    return QStringLiteral("%1 in (select bh from %2 where gram=%3 intersect select bh from %2 where gram=%4)")
+        .arg(keyColumn, gramTable, rarest.arg(0), rarest.arg(1));
 }
 
 }  // namespace common

@@ -17,11 +17,11 @@ namespace common {
 // characters gives none.
 VMCOMMON_EXPORT QStringList SearchGrams(const QStringList& texts);
 
-// The condition limiting `keyColumn` to the keys (`bh`) whose grams in `gramTable` include the first and
-// the last three-character gram of `text` (two-character for a text of two), e.g. "bh in (select bh from t_search_card
-// where gram='zh' intersect select bh from t_search_card where gram='an')"; empty when the text has no gram that "like"
-// reads literally (shorter than two characters, or only pieces holding '%' or '_'): the search
-// then reads the table. The grams are quoted.
+// The condition limiting `keyColumn` to the keys (`bh`) whose grams in `gramTable` include the two
+// rarest three-character grams of `text` (two-character for a text of two), rarest by the counts
+// the server keeps in `gramTable`_n; empty when the text has no gram that "like" reads literally
+// (shorter than two characters, or only pieces holding '%' or '_'): the search then reads the
+// table. The grams are quoted.
 VMCOMMON_EXPORT QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text);
 
 }  // namespace common

@@ -92,6 +92,7 @@ QStringList RightsToWrite(const QString& table)
 bool IsServerKeptTable(const QString& table)
 {
     static const QSet<QString> tables{QStringLiteral("t_search_card"), QStringLiteral("t_search_member"),
+                                      QStringLiteral("t_search_card_n"), QStringLiteral("t_search_member_n"),
                                       QStringLiteral("t_card_ysjl")};
     return tables.contains(table.toLower());
 }

@@ -48,3 +48,30 @@ BEGIN
   DELETE FROM t_search_member
    WHERE bh = old.bh AND gram IN (SELECT value FROM json_each(vm_grams(old.zjm, old.mch)));
 END;
+
+-- How many keys hold each gram, so a search narrows by the two rarest pieces of its text: among
+-- digits the first and last piece may be held by tens of thousands of cards.
+CREATE TABLE t_search_card_n (
+  gram text NOT NULL PRIMARY KEY,
+  n    int  NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE t_search_member_n (
+  gram text NOT NULL PRIMARY KEY,
+  n    int  NOT NULL
+) WITHOUT ROWID;
+CREATE TRIGGER tr_t_search_card_n_ins AFTER INSERT ON t_search_card
+BEGIN
+  INSERT INTO t_search_card_n (gram, n) VALUES (new.gram, 1) ON CONFLICT (gram) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER tr_t_search_card_n_del AFTER DELETE ON t_search_card
+BEGIN
+  UPDATE t_search_card_n SET n = n - 1 WHERE gram = old.gram;
+END;
+CREATE TRIGGER tr_t_search_member_n_ins AFTER INSERT ON t_search_member
+BEGIN
+  INSERT INTO t_search_member_n (gram, n) VALUES (new.gram, 1) ON CONFLICT (gram) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER tr_t_search_member_n_del AFTER DELETE ON t_search_member
+BEGIN
+  UPDATE t_search_member_n SET n = n - 1 WHERE gram = old.gram;
+END;

@@ -228,6 +228,13 @@ private slots:
             "UPDATE s_hy_ren SET zjm = 'ZN3WF12', mch = '张娜' WHERE bh = 'H00005'; DELETE FROM s_hy_ren WHERE bh = 'H01200';"));
         compare();
         m_db->execute(QStringLiteral("ROLLBACK TO changes; RELEASE changes;"));
+        // The counts follow the grams.
+        QCOMPARE(rowsOf(*m_db, QStringLiteral("select gram, count(*) from t_search_card group by gram except select gram, n "
+                                              "from t_search_card_n")),
+                 QStringList{});
+        QCOMPARE(rowsOf(*m_db, QStringLiteral("select gram from t_search_member_n where n <> (select count(*) from "
+                                              "t_search_member m where m.gram = t_search_member_n.gram)")),
+                 QStringList{});
         // The grams are the same as when the rows were written.
         QCOMPARE(rowsOf(*m_db, QStringLiteral("select * from t_search_card except select g.value, c.bh from s_card c, "
                                               "json_each(vm_grams(c.cardzjm, c.mch, c.hyzjm)) g")),

@@ -19,6 +19,9 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
     connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::rowChangedInDataSet);
     connect(dataSet, &DataSet::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
     connect(dataSet, &DataSet::rowInserted, this, [this] { endInsertRows(); });
+    connect(dataSet, &DataSet::rowsAboutToBeFetched, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &DataSet::rowsFetched, this, [this] { endInsertRows(); });
     connect(dataSet, &DataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataSet, &QObject::destroyed, this, &DataSetModel::resetFromDataSet);
@@ -54,14 +57,16 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (!m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
     const FieldType type = m_dataSet->field(index.column()).type;
     switch (role) {
-    case Qt::DisplayRole: return m_dataSet->text(index.row(), index.column());
-    case Qt::EditRole:
-        if (type == FieldType::Boolean) return m_dataSet->value(index.row(), index.column());
-        return m_dataSet->text(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
-    default: return QVariant();
+        case Qt::DisplayRole:
+            return m_dataSet->text(index.row(), index.column());
+        case Qt::EditRole:
+            if (type == FieldType::Boolean) return m_dataSet->value(index.row(), index.column());
+            return m_dataSet->text(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(
+                Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+        default:
+            return QVariant();
     }
 }
 
@@ -110,6 +115,16 @@ void DataSetModel::rowChangedInDataSet(int row)
     const int n = columnCount();
     if (row < 0 || row >= rowCount() || n == 0) return;
     emit dataChanged(index(row, 0), index(row, n - 1));
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && m_dataSet) m_dataSet->fetchMore();
 }
 
 }  // namespace common

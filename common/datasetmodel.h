@@ -40,6 +40,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // EditRole only. False, with the row unchanged, when the value does not convert.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A paged data set's further rows, fetched as the view scrolls to them.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void resetFromDataSet();

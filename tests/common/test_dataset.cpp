@@ -870,6 +870,61 @@ private slots:
         QCOMPARE(ds.changeCount(), 0);
     }
 
+    // Paging drops only the statement's own last order, never one inside a subquery or a text.
+    void pagedStatementsDropTheOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("none") << "select * from s_card"
+                              << "select * from s_card";
+        QTest::newRow("trailing") << "select * from V_card_gl  order by bh"
+                                  << "select * from V_card_gl";
+        QTest::newRow("descending, upper case") << "select * from t WHERE a=1 ORDER BY +dh DESC"
+                                                << "select * from t WHERE a=1";
+        QTest::newRow("inside a subquery stays") << "select * from t where x in (select y from u order by y)"
+                                                 << "select * from t where x in (select y from u order by y)";
+        QTest::newRow("inside a text stays") << "select * from t where a='x order by y'"
+                                             << "select * from t where a='x order by y'";
+        QTest::newRow("a column named like it stays") << "select border, orders from t"
+                                                      << "select border, orders from t";
+    }
+    void pagedStatementsDropTheOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, base);
+        QCOMPARE(PagedStatements::withoutOrder(sql), base);
+    }
+
+    // The row after (value, key) in each order; NULL sorts first ascending, last descending.
+    void pagedStatementsContinueAfterTheLastRow_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("key") << "" << true << QVariant() << "bh > 'C''1'";
+        QTest::newRow("text ascending") << "mch" << true << QVariant(u"张"_s)
+                                        << "(mch > '张' or (mch = '张' and bh > 'C''1'))";
+        QTest::newRow("null ascending") << "mch" << true << QVariant()
+                                        << "((mch is null and bh > 'C''1') or mch is not null)";
+        QTest::newRow("text descending") << "mch" << false << QVariant(u"张"_s)
+                                         << "(mch < '张' or (mch = '张' and bh < 'C''1') or mch is null)";
+        QTest::newRow("null descending") << "mch" << false << QVariant() << "(mch is null and bh < 'C''1')";
+    }
+    void pagedStatementsContinueAfterTheLastRow()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QVariant, value);
+        QFETCH(QString, condition);
+        PagedStatements st;
+        st.base = u"select * from s_card"_s;
+        st.key = u"bh"_s;
+        st.sortField = sort;
+        st.sortAscending = ascending;
+        QCOMPARE(st.afterCondition(value, QVariant(u"C'1"_s)), condition);
+    }
+
     void modelOutlivesItsDataSet()
     {
         auto* ds = new DataSet;

@@ -1270,6 +1270,31 @@ bool DataSet::append()
     return true;
 }
 
+bool DataSet::insert()
+{
+    if (!isOpen()) return false;
+    postPending();
+    const int at = storedIndex(m_current);
+    if (at < 0) return append();
+    const int position = m_current;
+    m_beforeAppend = at + 1;  // the current row, stored after the new one
+    emit rowAboutToBeInserted(position);
+    Row row;
+    row.values = nulls(m_fields.size());
+    row.status = RowStatus::Pending;
+    m_rows.insert(at, row);
+    for (int& stored : m_order)
+        if (stored >= at) ++stored;
+    m_order.insert(position, at);
+    m_buffer = row.values;
+    m_state = State::Insert;
+    emit rowInserted(position);
+    setCurrent(position, false, false);
+    emit currentChanged();  // the same position, another row
+    emit stateChanged();
+    return true;
+}
+
 bool DataSet::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert) return true;
@@ -1356,8 +1381,9 @@ void DataSet::cancel()
         m_buffer.clear();
         m_state = State::Browse;
         emit rowAboutToBeRemoved(position);
-        m_rows.removeAt(stored);  // the last stored row: other stored indexes stay valid
-        rebuildOrder(m_beforeAppend);
+        m_rows.removeAt(stored);
+        // An inserted row stood before others: the rows stored after it move up one.
+        rebuildOrder(m_beforeAppend > stored ? m_beforeAppend - 1 : m_beforeAppend);
         m_bof = m_order.isEmpty();
         m_eof = m_order.isEmpty();
         emit rowRemoved(position);

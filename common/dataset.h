@@ -218,6 +218,9 @@ public:
     // Adds an empty (all NULL) row at the end of the visible rows (it counts in recordCount()),
     // makes it current, state Insert; post() moves it to its sorted place. False when closed.
     bool append();
+    // The same, but the empty row comes before the current row (at the end when there is none);
+    // without a sort it keeps that place when posted.
+    bool insert();
     // State Edit on the current row; false when there is none. True when already editing.
     bool edit();
     // Sets a field of the row being appended or edited, converted as ConvertFieldValue does.

@@ -77,16 +77,31 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return section + 1;
 }
 
+void DataSetModel::setFieldReadOnly(const QString& fieldName, bool readOnly)
+{
+    if (readOnly)
+        m_readOnlyFields.insert(fieldName.toLower());
+    else
+        m_readOnlyFields.remove(fieldName.toLower());
+}
+
+bool DataSetModel::isFieldReadOnly(int column) const
+{
+    return !m_readOnlyFields.isEmpty() && m_dataSet && column >= 0 && column < m_dataSet->fieldCount() &&
+           m_readOnlyFields.contains(m_dataSet->field(column).name.toLower());
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_readOnly) f |= Qt::ItemIsEditable;
+    if (index.isValid() && !m_readOnly && !isFieldReadOnly(index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || m_readOnly || !m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    if (role != Qt::EditRole || m_readOnly || !m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        isFieldReadOnly(index.column())) {
         return false;
     }
     DataSet& ds = *m_dataSet;

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "common/export.h"
@@ -29,6 +30,10 @@ public:
     // A read-only model refuses every edit.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
+    // Cells of these fields (by name, without regard to case) are never edited in the grid: values
+    // the window computes or fills. The data set itself still takes them.
+    void setFieldReadOnly(const QString& fieldName, bool readOnly = true);
+    bool isFieldReadOnly(int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -51,6 +56,7 @@ private:
     QPointer<DataSet> m_dataSet;
     QHash<QString, QString> m_captions;  // lower-case field name -> caption
     bool m_readOnly = false;
+    QSet<QString> m_readOnlyFields;  // lower-case field names
 };
 
 }  // namespace common

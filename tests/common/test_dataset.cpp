@@ -550,6 +550,64 @@ private slots:
             }
     }
 
+    // insert() puts the new row before the current one; posted it stays there, cancelled the
+    // set is as it was; with a sort it goes to its sorted place; on an empty set it appends.
+    void insertBeforeTheCurrentRow()
+    {
+        DataSet ds;
+        loadGoods(ds);
+        DataSetModel model(&ds);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        ds.moveTo(1);
+        QVERIFY(ds.insert());
+        QCOMPARE(ds.state(), DataSet::State::Insert);
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0].at(1).toInt(), 1);
+        QVERIFY(ds.setValue(u"bh", u"009"_s));
+        QCOMPARE(codes(ds), (QStringList{"001", "009", "002", "003"}));
+        ds.cancel();
+        QCOMPARE(codes(ds), (QStringList{"001", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("002"));
+        QCOMPARE(ds.changeCount(), 0);
+
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"009"_s));
+        QVERIFY(ds.post());
+        QCOMPARE(codes(ds), (QStringList{"001", "009", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("009"));
+        QCOMPARE(describe(ds.changes()), QStringLiteral("ins:/009/"));
+        // Another insert before the first row, then a cancel further on leaves the rest in place.
+        ds.first();
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"000"_s));
+        QVERIFY(ds.post());
+        ds.last();
+        QVERIFY(ds.insert());
+        ds.cancel();
+        QCOMPARE(codes(ds), (QStringList{"000", "001", "009", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("003"));
+        ds.mergeChanges();
+        QCOMPARE(codes(ds), (QStringList{"000", "001", "009", "002", "003"}));
+
+        QVERIFY(ds.sortBy(u"bh"));
+        ds.moveTo(1);
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"999"_s));
+        QVERIFY(ds.post());
+        QCOMPARE(codes(ds).last(), QStringLiteral("999"));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("999"));
+
+        DataSet empty;
+        empty.setFields({FieldDef{u"bh"_s, FieldType::Text, 10, 0, true}});
+        QVERIFY(empty.insert());
+        QCOMPARE(empty.recordCount(), 1);
+        QCOMPARE(empty.state(), DataSet::State::Insert);
+        DataSet closed;
+        QVERIFY(!closed.insert());
+    }
+
     void mergeChangesKeepsCurrentValues()
     {
         DataSet ds;
@@ -863,6 +921,16 @@ private slots:
         QCOMPARE(model.columnCount(), 0);
         loadGoods(ds);
         QCOMPARE(model.rowCount(), 3);
+
+        // A read-only field refuses the grid's edits; the other cells and the data set take them.
+        model.setFieldReadOnly(u"JE"_s);
+        QVERIFY(!(model.flags(model.index(0, 3)) & Qt::ItemIsEditable));
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!model.setData(model.index(0, 3), u"1"_s));
+        QCOMPARE(ds.changeCount(), 0);
+        QVERIFY(ds.edit() && ds.setValue(u"je", u"1"_s) && ds.post());
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("1.00"));
+        ds.cancelUpdates();
 
         model.setReadOnly(true);
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));

@@ -423,6 +423,8 @@ struct DataSet::Paging {
     int keyColumn = -1;
     int sortColumn = -1;     // the server's sort field, -1 for the key alone
     qint64 serverCount = 0;  // rows of the whole set when opened, with this set's merged changes
+    bool totalsKnown = false;
+    QList<int> sumColumns;  // asked for with the count
     qint64 fetched = 0;      // rows of it loaded, likewise
     QHash<int, Money> sums;  // column -> the whole set's sum, as far as asked
     bool more = true;
@@ -659,29 +661,13 @@ bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetc
     statements.keyType = fields[paging->keyColumn].type;
     paging->statements = statements;
 
-    // The count and the sums asked for, in one statement.
-    QStringList sumFields;
-    QList<int> sumColumns;
     for (const QString& name : options.sumFields) {
         for (int i = 0; i < fields.size(); ++i)
-            if (name.compare(fields[i].name, Qt::CaseInsensitive) == 0) {
-                sumFields.append(fields[i].name);
-                sumColumns.append(i);
-            }
-    }
-    DataSet aggregate;
-    if (!paging->fetch(statements.aggregate(sumFields), &body) || !aggregate.loadResultBody(body) ||
-        aggregate.isEmpty())
-        return false;
-    paging->serverCount = aggregate.value(0, 0).toLongLong();
-    for (int i = 0; i < sumColumns.size(); ++i) {
-        const auto m = heldMoney(aggregate.field(i + 1).type, aggregate.value(0, i + 1));
-        const FieldDef& f = fields[sumColumns[i]];
-        Money total = m.value_or(Money());
-        if (f.type != FieldType::Float) total = total.rounded(std::clamp(f.scale, 0, Money::kDecimals));
-        paging->sums.insert(sumColumns[i], total);
+            if (name.compare(fields[i].name, Qt::CaseInsensitive) == 0) paging->sumColumns.append(i);
     }
 
+    Paging* opened = paging.get();
+    if (!options.totalsLater && !readTotals(*opened, fields)) return false;
     m_paging.reset();
     m_fields = fields;  // for pageAnchor, before the rows are shown
     m_paging = std::move(paging);
@@ -761,14 +747,52 @@ bool DataSet::scan(const std::function<bool(const DataSet& page, int row)>& visi
     }
 }
 
+// The count and the sums asked for, in one statement.
+bool DataSet::readTotals(Paging& paging, const QList<FieldDef>& fields) const
+{
+    QStringList sumFields;
+    for (int column : std::as_const(paging.sumColumns)) sumFields.append(fields[column].name);
+    QByteArray body;
+    DataSet aggregate;
+    if (!paging.fetch(paging.statements.aggregate(sumFields), &body) || !aggregate.loadResultBody(body) ||
+        aggregate.isEmpty())
+        return false;
+    // Rows this set merged meanwhile are in the server's figures: they count as loaded ones.
+    paging.serverCount = aggregate.value(0, 0).toLongLong();
+    for (int i = 0; i < paging.sumColumns.size(); ++i) {
+        const auto m = heldMoney(aggregate.field(i + 1).type, aggregate.value(0, i + 1));
+        const FieldDef& f = fields[paging.sumColumns[i]];
+        Money total = m.value_or(Money());
+        if (f.type != FieldType::Float) total = total.rounded(std::clamp(f.scale, 0, Money::kDecimals));
+        paging.sums.insert(paging.sumColumns[i], total);
+    }
+    paging.totalsKnown = true;
+    return true;
+}
+
+bool DataSet::totalsKnown() const
+{
+    return !m_paging || m_paging->totalsKnown;
+}
+
+bool DataSet::fetchTotals()
+{
+    if (totalsKnown()) return true;
+    if (!readTotals(*m_paging, m_fields)) return false;
+    emit totalsChanged();
+    return true;
+}
+
 qint64 DataSet::totalCount() const
 {
     if (!m_paging) return m_order.size();
+    if (!m_paging->totalsKnown) readTotals(*m_paging, m_fields);
     return m_paging->serverCount - m_paging->fetched + m_order.size();
 }
 
 std::optional<Money> DataSet::serverSum(int column) const
 {
+    if (!m_paging->totalsKnown && m_paging->sumColumns.contains(column)) readTotals(*m_paging, m_fields);
     if (const auto it = m_paging->sums.constFind(column); it != m_paging->sums.constEnd()) return *it;
     QByteArray body;
     DataSet aggregate;

@@ -66,9 +66,12 @@ VMCOMMON_EXPORT std::optional<QVariant> ConvertFieldValue(const FieldDef& field,
 struct PageOptions {
     QString key = QStringLiteral("bh");
     bool descending = false;  // the key's order when no other sort is set
-    int pageSize = 500;
+    int pageSize = 150;
     // Footer sums asked for at once, with the count, in the one aggregate statement.
     QStringList sumFields;
+    // The count and sums are read by fetchTotals() later (after the first screen is shown)
+    // rather than while opening.
+    bool totalsLater = false;
 };
 
 // Runs a statement for a paged data set: true with the encoded answer body.
@@ -159,8 +162,12 @@ public:
     // page failed.
     bool scan(const std::function<bool(const DataSet& page, int row)>& visit, int pageSize = 2000) const;
     // Rows of the whole set: recordCount() when not paged, otherwise the server's count with
-    // this set's own changes (appended, deleted rows).
+    // this set's own changes (appended, deleted rows). Read at once when not known yet.
     qint64 totalCount() const;
+    // Whether the count and sums of the whole set are known (always, for a set not paged).
+    bool totalsKnown() const;
+    // Reads them when they are not known yet (PageOptions::totalsLater); totalsChanged() then.
+    bool fetchTotals();
 
     // Opens an empty data set with these fields (for lists kept only on the client).
     void setFields(const QList<FieldDef>& fields);
@@ -286,6 +293,8 @@ signals:
     void stateChanged();
     // Fields or rows changed as a whole: opened, closed, emptied, reordered, updates cancelled.
     void dataChanged();
+    // A paged set's count and sums became known.
+    void totalsChanged();
     // Rows fetched for a paged set are added at these visible positions, before and after.
     void rowsAboutToBeFetched(int first, int last);
     void rowsFetched();
@@ -327,6 +336,7 @@ private:
     QVariantList pageAnchor(const Row& row) const;
     void appendFetched(QList<Row> rows);
     bool locateOnServer(const QString& condition);
+    bool readTotals(Paging& paging, const QList<FieldDef>& fields) const;
     void rebuildOrder(int keepStored);
     bool postPending();
     void setCurrent(int row, bool bof, bool eof);

@@ -154,6 +154,7 @@ TForm_card_gl::TForm_card_gl(QWidget* parent) : QDialog(parent), m_listSql(QStri
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setCountShown(true);
     m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->view()->installEventFilter(this);
@@ -165,6 +166,7 @@ TForm_card_gl::TForm_card_gl(QWidget* parent) : QDialog(parent), m_listSql(QStri
     connect(&m_rows, &common::DataSet::dataChanged, this, [this] { applyLayout(); });
     // The count follows the list while an editor issues cards into it.
     connect(&m_rows, &common::DataSet::rowInserted, this, [this] { updateCount(); });
+    connect(&m_rows, &common::DataSet::totalsChanged, this, [this] { updateCount(); });
     connect(&m_rows, &common::DataSet::rowRemoved, this, [this] { updateCount(); });
     connect(m_grid, &DataGrid::activated, this, common::Guard([this] {
                 if (button(kEdit)->isEnabled()) editCard();
@@ -338,7 +340,8 @@ void TForm_card_gl::updateCount()
 
 QString TForm_card_gl::countText() const
 {
-    return QStringLiteral("会员卡数量：") + QString::number(m_rows.totalCount());
+    return QStringLiteral("会员卡数量：") +
+           (m_rows.totalsKnown() ? QString::number(m_rows.totalCount()) : QString());
 }
 
 void TForm_card_gl::showSearchChoice()

@@ -1,7 +1,10 @@
 #include "client/core/datagrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -97,6 +100,24 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             if (logicalOf(c) == logical) return sortByTitle(c);
     });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit activated(i.row()); });
+    m_view->viewport()->installEventFilter(this);
+}
+
+void DataGrid::setCountShown(bool shown)
+{
+    m_countShown = shown;
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the first screen of a large list is painted, its count and sums are read.
+    if (event->type() == QEvent::Paint && watched == m_view->viewport() && m_dataSet && !m_dataSet->totalsKnown() &&
+        (m_countShown || !m_sumFields.isEmpty())) {
+        QTimer::singleShot(0, m_dataSet, [set = QPointer<common::DataSet>(m_dataSet)] {
+            if (set) set->fetchTotals();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 DataGrid::~DataGrid() = default;
@@ -122,6 +143,7 @@ void DataGrid::setDataSet(common::DataSet* dataSet)
         applyColumns();
         m_footer->update();
     });
+    connect(m_dataSet, &common::DataSet::totalsChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::rowsInserted, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::rowsRemoved, m_footer, qOverload<>(&QWidget::update));
@@ -227,6 +249,8 @@ QString DataGrid::footerText(int column) const
     const QString field = columnField(column);
     if (m_footerTexts.contains(field)) return m_footerTexts.value(field);
     if (field.isEmpty() || !m_sumFields.contains(field)) return {};
+    // A large list's sums come after its first screen.
+    if (!m_dataSet->totalsKnown()) return {};
     const int index = m_dataSet->fieldIndex(field);
     const common::FieldDef& def = m_dataSet->fields().at(index);
     const common::Money sum = m_dataSet->sum(field);

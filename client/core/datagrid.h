@@ -44,6 +44,9 @@ public:
     // The footer of `field` shows a fixed text (a caption such as "合计"); empty removes it.
     void setFooterText(const QString& field, const QString& text);
     void setFooterVisible(bool visible);
+    // The window shows the count of the whole list: a list fetched as shown reads its count
+    // (and its footer sums) once its first screen is painted (DataSet::totalsChanged).
+    void setCountShown(bool shown);
 
     // Visible columns in display order, and the field each shows.
     int columnCount() const;
@@ -70,7 +73,10 @@ private:
     void applyColumns();
     int logicalOf(int column) const;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     common::DataSet* m_dataSet = nullptr;
+    bool m_countShown = false;
     common::DataSetModel* m_model = nullptr;
     QTableView* m_view;
     GridFooter* m_footer;

@@ -136,7 +136,10 @@ void OpenPagedQuery(const QString& sql, common::DataSet& target, const common::P
         if (!ok && *opened) common::Dialogs::message(kOpenFailed);
         return ok;
     };
-    if (!target.openPaged(sql, options, fetch)) common::AbandonWith(kOpenFailed);
+    // The count and sums of a large list are read when they are first shown (DataGrid).
+    common::PageOptions later = options;
+    later.totalsLater = true;
+    if (!target.openPaged(sql, later, fetch)) common::AbandonWith(kOpenFailed);
     *opened = true;
 }
 

@@ -143,8 +143,10 @@ void ImportantDatesWindow::reload()
 {
     m_loaded = true;
     const bool lunar = isLunar();
-    OpenQuery(ImportantDatesSql(m_table, lunar, false, m_today), m_todayRows);
-    OpenQuery(ImportantDatesSql(m_table, lunar, true, m_today), m_monthRows);
+    // A month of a million members' birthdays is tens of thousands of rows: both pages fetch
+    // as they are shown.
+    OpenPagedQuery(ImportantDatesSql(m_table, lunar, false, m_today), m_todayRows);
+    OpenPagedQuery(ImportantDatesSql(m_table, lunar, true, m_today), m_monthRows);
     m_todayGrid->setDataSet(&m_todayRows);
     m_monthGrid->setDataSet(&m_monthRows);
     applyColumnRights();

@@ -32,6 +32,7 @@ TForm_hyxx::TForm_hyxx(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_hyxx"));
     setWindowTitle(kTitle);
+    connect(&m_rows, &common::DataSet::totalsChanged, this, [this] { updateCount(); });
     resize(960, 560);
     auto* top = new QHBoxLayout;
     auto addButton = [&](const char* name, const QString& caption) {
@@ -76,6 +77,7 @@ void TForm_hyxx::buildColumns()
 {
     // The grid is made anew, so no column of an earlier setting stays.
     auto* grid = new DataGrid(this);
+    grid->setCountShown(true);
     grid->setObjectName(QStringLiteral("DBGridEh1"));
     if (m_grid) {
         m_layout->replaceWidget(m_grid, grid);
@@ -143,7 +145,7 @@ void TForm_hyxx::updateCount()
 
 QString TForm_hyxx::countText() const
 {
-    return QStringLiteral("档案记录数：") + QString::number(m_rows.totalCount());
+    return QStringLiteral("档案记录数：") + (m_rows.totalsKnown() ? QString::number(m_rows.totalCount()) : QString());
 }
 
 std::unique_ptr<TForm_hygl> TForm_hyxx::prepareEditor(int mode)

@@ -29,6 +29,9 @@ struct Candidate {
     double evidence = 0;
     double score = 0;  // pairs less a share of the overlapping minutiae: the decision  // squared share of the overlapping minutiae it pairs, locally weighted
     std::vector<Correspondence> listed;
+    // The turn fitted to every pair the growth found, kept when only the seed stays listed.
+    bool turnKnown = false;
+    double turn = 0;
 };
 
 // Carries the live point (fromX, fromY) onto (toX, toY), turning by `rotation` degrees.

@@ -116,6 +116,11 @@ Agreement Agree(const Placed& p, const GridMinutia& m, bool checkAxes)
 
 using Placement = std::array<Placed, kMaxMinutiae>;
 
+int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
+{
+    return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
+}
+
 // Every live minutia laid by the fitted transformation.
 Placement PlaceRigidly(const GridRecord& live, const Transform& t)
 {
@@ -175,6 +180,7 @@ int CountAgreeing(const Candidate& c, const Placement& placed, const GridRecord&
 struct Evaluation {
     int rating = 0;
     int value = 0;
+    std::vector<Correspondence> secondRound;  // the pairs found beside the listed ones
 };
 
 Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord& stored, const CommonArea& area)
@@ -210,6 +216,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
 
     // Second round: the minutiae not yet paired, nearest first, until more than 20 pairs.
     int secondRound = 0;
+    std::vector<Correspondence> extra;
     struct Option {
         int distance2, live, stored, points;
     };
@@ -235,6 +242,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
         sum += o.points;
         ++pairs;
         ++secondRound;
+        extra.push_back({o.live, o.stored, WeightOf(live, o.live, stored, o.stored)});
     }
 
     // Normalising count: minutiae of both records inside the common area after alignment.
@@ -251,7 +259,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
     rating = rating * agreeing / std::max(1, listed);
     rating = std::min(rating, 100);
     const int counted = (agreeing == 1 || agreeing < 2 * secondRound) ? 0 : agreeing;
-    return {rating, 256 * counted + rating};
+    return {rating, 256 * counted + rating, std::move(extra)};
 }
 
 }  // namespace
@@ -267,8 +275,14 @@ int DetailedCompare(const Record& liveRecord, const Record& storedRecord)
 
     int bestRating = -1;
     int bestValue = 0;
-    for (const Candidate& c : candidates) {
-        const Evaluation e = Evaluate(c, live, stored, area);
+    for (Candidate c : candidates) {
+        Evaluation e = Evaluate(c, live, stored, area);
+        // An accepted alignment lists every pair its placement finds: pairs the growth passed
+        // over confirm it rather than count against it.
+        for (int round = 0; round < 2 && c.listed.size() > 1 && !e.secondRound.empty(); ++round) {
+            c.listed.insert(c.listed.end(), e.secondRound.begin(), e.secondRound.end());
+            e = Evaluate(c, live, stored, area);
+        }
         if (e.value <= 0) continue;
         if (e.rating > bestRating) {
             bestRating = e.rating;

@@ -1,11 +1,15 @@
 // Accuracy and speed of the fingerprint template library on synthetic fingers.
 //
-// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram]
+// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram] [--truth]
+//        [--min-score X]
 //        [--mild|--moderate|--strong|--hard [--set dev|eval]]
 //
 // --cache FILE: keeps the templates and the conditions of their impressions in FILE and reads
 // them back on the next run with the same options (no synthesis, no extraction timing), for
 // quick rounds on the comparison alone.
+//
+// --truth: genuine refusals by the number of minutiae that truly show the same point of the
+// finger. --min-score: the least score of an accepted alignment, for tuning on the development set.
 //
 // --hard: fingers of varied pattern class, ridge spacing and contrast; impressions turned up to
 // 30 degrees, shifted, elastically warped, 60..90 % in contact, dry or wet, blurred and noisy.
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "fpalgo/alignment.h"
 #include "fpalgo/fpalgo.h"
 #include "fpalgo/record.h"
 #include "fpalgo/templatetext.h"
@@ -92,6 +97,8 @@ Options Parse(int argc, char** argv)
             o.histogram = true;
         else if (a == "--truth")
             o.truth = true;
+        else if (a == "--min-score")
+            fpalgo::gMinScore = std::atof(next());
         else if (a == "--cache")
             o.cache = next();
         else if (a == "--dump")

@@ -238,20 +238,26 @@ struct Grown {
 // first, is placed by the seed's rotation and the mean displacement of the nearest minutiae
 // already paired, so the alignment bends with the skin rather than holding one rigid frame.
 Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const GridRecord& stored,
-               const std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae>& similarity)
+               const std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae>& similarity,
+               const Transform* frame = nullptr)
 {
     const GridMinutia& la = live.minutiae[a];
     const GridMinutia& sb = stored.minutiae[b];
+    // Placed about the seed, or by a frame fitted to an earlier growth from it.
+    Transform t{double(la.x), double(la.y), double(sb.x), double(sb.y), rotation};
+    if (frame) t = *frame;
+    rotation = t.rotation;
     const double cs = std::cos(rotation * M_PI / 180.0);
     const double sn = std::sin(rotation * M_PI / 180.0);
     std::array<double, kMaxMinutiae> px{}, py{}, fromSeed{};
     std::array<int, kMaxMinutiae> order{};
     for (int i = 0; i < live.count; ++i) {
-        const double dx = live.minutiae[i].x - la.x;
-        const double dy = live.minutiae[i].y - la.y;
-        px[i] = sb.x + cs * dx - sn * dy;
-        py[i] = sb.y + sn * dx + cs * dy;
-        fromSeed[i] = std::sqrt(dx * dx + dy * dy);
+        const double dx = live.minutiae[i].x - t.fromX;
+        const double dy = live.minutiae[i].y - t.fromY;
+        px[i] = t.toX + cs * dx - sn * dy;
+        py[i] = t.toY + sn * dx + cs * dy;
+        const double sx = live.minutiae[i].x - la.x, sy = live.minutiae[i].y - la.y;
+        fromSeed[i] = std::sqrt(sx * sx + sy * sy);
         order[i] = i;
     }
     std::sort(order.begin(), order.begin() + live.count, [&](int l, int r) { return fromSeed[l] < fromSeed[r]; });
@@ -261,6 +267,8 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
     std::array<bool, kMaxMinutiae> storedUsed{};
     storedUsed[b] = true;
     std::array<double, kMaxMinutiae> residualX{}, residualY{};
+    residualX[a] = sb.x - px[a];
+    residualY[a] = sb.y - py[a];
     std::array<int, kMaxMinutiae> pairedLive{};
     int paired = 1;
     double weighed = 1;
@@ -360,7 +368,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
 
 // Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
 // listed; a weaker one keeps only its seed.
-double gMinScore = 1.4;
+double gMinScore = 1.6;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {
@@ -410,7 +418,15 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
         double rotation = stored.minutiae[s.b].direction - live.minutiae[s.a].direction;
         const float tx = votes.turnX[s.a][s.b], ty = votes.turnY[s.a][s.b];
         if (tx * tx + ty * ty > 0.25f) rotation = std::atan2(ty, tx) * 180.0 / M_PI;
-        grown.push_back(GrowFrom(s.a, s.b, rotation, live, stored, similarity));
+        Grown g = GrowFrom(s.a, s.b, rotation, live, stored, similarity);
+        // Grown once more in the frame fitted to what the first growth paired: the seed's own
+        // turn and place are the least sure part of it.
+        if (g.candidate.listed.size() >= 3) {
+            const Transform fitted = FittedTransform(g.candidate, live, stored);
+            Grown again = GrowFrom(s.a, s.b, rotation, live, stored, similarity, &fitted);
+            if (again.candidate.score > g.candidate.score) g = std::move(again);
+        }
+        grown.push_back(std::move(g));
     }
     std::stable_sort(grown.begin(), grown.end(), [](const Grown& l, const Grown& r) { return l.strength > r.strength; });
     // Distinct alignments only: a seed already paired by a stronger candidate adds nothing. An
@@ -425,14 +441,19 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
         if (seen) continue;
         if (g.candidate.score < gMinScore) {
             if (g.candidate.listed.size() > 2) {
-                g.candidate.turn = FittedTransform(g.candidate, live, stored).rotation;
-                g.candidate.turnKnown = true;
+                g.candidate.frame = FittedTransform(g.candidate, live, stored);
+                g.candidate.framed = true;
             }
             g.candidate.listed.resize(1);
         }
         chosen.push_back(std::move(g.candidate));
         if (int(chosen.size()) == kMaxCandidates) break;
     }
+    // Once an alignment is accepted, a seed alone has nothing to add.
+    const bool accepted = std::any_of(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() > 1; });
+    if (accepted)
+        chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() < 2; }),
+                     chosen.end());
     return chosen;
 }
 
@@ -448,13 +469,13 @@ Transform AnchorTransform(const Candidate& c, const GridRecord& live, const Grid
     int turn = b.direction - a.direction;
     if (turn > 180) turn -= 360;
     if (turn < -180) turn += 360;
-    t.rotation = c.turnKnown ? c.turn : turn;
+    t.rotation = turn;
     return t;
 }
 
 Transform FittedTransform(const Candidate& c, const GridRecord& live, const GridRecord& stored)
 {
-    if (c.listed.size() < 2) return AnchorTransform(c, live, stored);
+    if (c.listed.size() < 2) return c.framed ? c.frame : AnchorTransform(c, live, stored);
     double lx = 0, ly = 0, sx = 0, sy = 0;
     for (const Correspondence& k : c.listed) {
         lx += live.minutiae[k.live].x;

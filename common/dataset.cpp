@@ -5,12 +5,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "common/datetext.h"
+#include "common/packedrow.h"
+#include "common/quoting.h"
 
 namespace common {
 namespace {
@@ -76,18 +79,20 @@ int integerDigits(Money m)
 bool isIntegral(int typeId)
 {
     switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar: return true;
-    default: return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -128,11 +133,15 @@ std::optional<Money> heldMoney(FieldType type, const QVariant& v)
 {
     if (isNullValue(v)) return std::nullopt;
     switch (type) {
-    case FieldType::Integer: return moneyOfNumber(v);
-    case FieldType::Decimal:
-    case FieldType::Text: return Money::parse(v.toString());
-    case FieldType::Float: return moneyOfNumber(v);
-    default: return std::nullopt;
+        case FieldType::Integer:
+            return moneyOfNumber(v);
+        case FieldType::Decimal:
+        case FieldType::Text:
+            return Money::parse(v.toString());
+        case FieldType::Float:
+            return moneyOfNumber(v);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -143,20 +152,25 @@ int compareHeld(FieldType type, const QVariant& a, const QVariant& b)
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (type) {
-    case FieldType::Text: return QString::localeAwareCompare(a.toString(), b.toString());
-    case FieldType::Date:
-    case FieldType::DateTime: return QString::compare(a.toString(), b.toString());
-    case FieldType::Integer:
-        if (isFloating(a.metaType().id()) || isFloating(b.metaType().id())) return sign(a.toDouble(), b.toDouble());
-        return sign(a.toLongLong(), b.toLongLong());
-    case FieldType::Float: return sign(a.toDouble(), b.toDouble());
-    case FieldType::Boolean: return sign(a.toBool(), b.toBool());
-    case FieldType::Binary: return sign(a.toByteArray(), b.toByteArray());
-    case FieldType::Decimal: {
-        const auto x = Money::parse(a.toString()), y = Money::parse(b.toString());
-        if (x && y) return sign(*x, *y);
-        return QString::compare(a.toString(), b.toString());
-    }
+        case FieldType::Text:
+            return QString::localeAwareCompare(a.toString(), b.toString());
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return QString::compare(a.toString(), b.toString());
+        case FieldType::Integer:
+            if (isFloating(a.metaType().id()) || isFloating(b.metaType().id())) return sign(a.toDouble(), b.toDouble());
+            return sign(a.toLongLong(), b.toLongLong());
+        case FieldType::Float:
+            return sign(a.toDouble(), b.toDouble());
+        case FieldType::Boolean:
+            return sign(a.toBool(), b.toBool());
+        case FieldType::Binary:
+            return sign(a.toByteArray(), b.toByteArray());
+        case FieldType::Decimal: {
+            const auto x = Money::parse(a.toString()), y = Money::parse(b.toString());
+            if (x && y) return sign(*x, *y);
+            return QString::compare(a.toString(), b.toString());
+        }
     }
     return 0;
 }
@@ -237,35 +251,35 @@ std::optional<QVariant> DecodeFieldValue(const FieldDef& field, const QCborValue
 {
     if (value.isNull() || value.isUndefined()) return QVariant();
     switch (field.type) {
-    case FieldType::Text:
-    case FieldType::Date:
-    case FieldType::DateTime:
-        if (value.isString()) return QVariant(value.toString());
-        break;
-    case FieldType::Integer:
-        if (value.isInteger()) return QVariant(qint64(value.toInteger()));
-        // The server sends a fraction met in a column typed from its first rows as it is.
-        if (value.isDouble()) return QVariant(value.toDouble());
-        break;
-    case FieldType::Decimal:
-        if (value.isString() && isDecimalText(value.toString())) return QVariant(value.toString());
-        if (value.isInteger()) {
-            if (const auto m = Money::parse(QString::number(value.toInteger()))) {
-                return QVariant(decimalText(*m, field.scale));
+        case FieldType::Text:
+        case FieldType::Date:
+        case FieldType::DateTime:
+            if (value.isString()) return QVariant(value.toString());
+            break;
+        case FieldType::Integer:
+            if (value.isInteger()) return QVariant(qint64(value.toInteger()));
+            // The server sends a fraction met in a column typed from its first rows as it is.
+            if (value.isDouble()) return QVariant(value.toDouble());
+            break;
+        case FieldType::Decimal:
+            if (value.isString() && isDecimalText(value.toString())) return QVariant(value.toString());
+            if (value.isInteger()) {
+                if (const auto m = Money::parse(QString::number(value.toInteger()))) {
+                    return QVariant(decimalText(*m, field.scale));
+                }
             }
-        }
-        break;
-    case FieldType::Float:
-        if (value.isDouble()) return QVariant(value.toDouble());
-        if (value.isInteger()) return QVariant(double(value.toInteger()));
-        break;
-    case FieldType::Boolean:
-        if (value.isBool()) return QVariant(value.toBool());
-        if (value.isInteger()) return QVariant(value.toInteger() != 0);
-        break;
-    case FieldType::Binary:
-        if (value.isByteArray()) return QVariant(value.toByteArray());
-        break;
+            break;
+        case FieldType::Float:
+            if (value.isDouble()) return QVariant(value.toDouble());
+            if (value.isInteger()) return QVariant(double(value.toInteger()));
+            break;
+        case FieldType::Boolean:
+            if (value.isBool()) return QVariant(value.toBool());
+            if (value.isInteger()) return QVariant(value.toInteger() != 0);
+            break;
+        case FieldType::Binary:
+            if (value.isByteArray()) return QVariant(value.toByteArray());
+            break;
     }
     return std::nullopt;
 }
@@ -274,14 +288,19 @@ QCborValue EncodeFieldValue(const FieldDef& field, const QVariant& value)
 {
     if (isNullValue(value)) return QCborValue(nullptr);
     switch (field.type) {
-    case FieldType::Text:
-    case FieldType::Date:
-    case FieldType::DateTime:
-    case FieldType::Decimal: return QCborValue(value.toString());
-    case FieldType::Integer: return QCborValue(qint64(value.toLongLong()));
-    case FieldType::Float: return QCborValue(value.toDouble());
-    case FieldType::Boolean: return QCborValue(value.toBool());
-    case FieldType::Binary: return QCborValue(value.toByteArray());
+        case FieldType::Text:
+        case FieldType::Date:
+        case FieldType::DateTime:
+        case FieldType::Decimal:
+            return QCborValue(value.toString());
+        case FieldType::Integer:
+            return QCborValue(qint64(value.toLongLong()));
+        case FieldType::Float:
+            return QCborValue(value.toDouble());
+        case FieldType::Boolean:
+            return QCborValue(value.toBool());
+        case FieldType::Binary:
+            return QCborValue(value.toByteArray());
     }
     return QCborValue(nullptr);
 }
@@ -295,101 +314,101 @@ std::optional<QVariant> ConvertFieldValue(const FieldDef& field, const QVariant&
     if (isText && trimmed.isEmpty() && field.type != FieldType::Text) return QVariant();
 
     switch (field.type) {
-    case FieldType::Text:
-        if (isText || t == QMetaType::QChar || isIntegral(t) || isFloating(t)) return QVariant(value.toString());
-        if (t == QMetaType::QDate && value.toDate().isValid()) return QVariant(DateText(value.toDate()));
-        if (t == QMetaType::QDateTime && value.toDateTime().isValid()) {
-            return QVariant(DateTimeText(value.toDateTime()));
-        }
-        return std::nullopt;
+        case FieldType::Text:
+            if (isText || t == QMetaType::QChar || isIntegral(t) || isFloating(t)) return QVariant(value.toString());
+            if (t == QMetaType::QDate && value.toDate().isValid()) return QVariant(DateText(value.toDate()));
+            if (t == QMetaType::QDateTime && value.toDateTime().isValid()) {
+                return QVariant(DateTimeText(value.toDateTime()));
+            }
+            return std::nullopt;
 
-    case FieldType::Integer: {
-        if (isIntegral(t)) {
-            if (const auto i = toInt64(value)) return QVariant(*i);
+        case FieldType::Integer: {
+            if (isIntegral(t)) {
+                if (const auto i = toInt64(value)) return QVariant(*i);
+                return std::nullopt;
+            }
+            if (t == QMetaType::Bool) return QVariant(qint64(value.toBool() ? 1 : 0));
+            if (isFloating(t)) {
+                const double d = value.toDouble();
+                if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return QVariant(qint64(d));
+                return std::nullopt;
+            }
+            if (isText) {
+                bool ok = false;
+                const qint64 i = trimmed.toLongLong(&ok, 10);
+                if (ok) return QVariant(i);
+            }
             return std::nullopt;
         }
-        if (t == QMetaType::Bool) return QVariant(qint64(value.toBool() ? 1 : 0));
-        if (isFloating(t)) {
-            const double d = value.toDouble();
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return QVariant(qint64(d));
+
+        case FieldType::Decimal: {
+            std::optional<Money> m;
+            if (isText) {
+                m = Money::parse(trimmed);
+            } else {
+                m = moneyOfNumber(value);
+            }
+            if (!m) return std::nullopt;
+            const Money r = m->rounded(std::min(field.scale, Money::kDecimals));
+            if (field.size > 0 && integerDigits(r) > std::max(field.size - field.scale, 1)) return std::nullopt;
+            return QVariant(decimalText(r, field.scale));
+        }
+
+        case FieldType::Float: {
+            double d = 0;
+            if (isIntegral(t) || isFloating(t)) {
+                d = value.toDouble();
+            } else if (isText) {
+                bool ok = false;
+                d = QLocale::c().toDouble(trimmed, &ok);
+                if (!ok) return std::nullopt;
+            } else {
+                return std::nullopt;
+            }
+            if (!std::isfinite(d)) return std::nullopt;
+            return QVariant(d);
+        }
+
+        case FieldType::Date: {
+            std::optional<QDate> d;
+            if (t == QMetaType::QDate) {
+                if (value.toDate().isValid()) d = value.toDate();
+            } else if (t == QMetaType::QDateTime) {
+                if (value.toDateTime().isValid()) d = value.toDateTime().date();
+            } else if (isText && (trimmed.size() == 10 || trimmed.size() == 19)) {
+                if (const auto dt = ParseDateTimeText(trimmed)) d = dt->date();
+            }
+            if (!d) return std::nullopt;
+            return QVariant(DateText(*d));
+        }
+
+        case FieldType::DateTime: {
+            std::optional<QDateTime> dt;
+            if (t == QMetaType::QDateTime) {
+                if (value.toDateTime().isValid()) dt = value.toDateTime();
+            } else if (t == QMetaType::QDate) {
+                if (value.toDate().isValid()) dt = QDateTime(value.toDate(), QTime(0, 0));
+            } else if (isText && (trimmed.size() == 10 || trimmed.size() == 19)) {
+                dt = ParseDateTimeText(trimmed);
+            }
+            if (!dt) return std::nullopt;
+            return QVariant(DateTimeText(*dt));
+        }
+
+        case FieldType::Boolean: {
+            if (t == QMetaType::Bool) return QVariant(value.toBool());
+            if (isIntegral(t)) return QVariant(value.toLongLong() != 0);
+            if (isText) {
+                const QString l = trimmed.toLower();
+                if (l == u"1" || l == u"true" || l == u"t") return QVariant(true);
+                if (l == u"0" || l == u"false" || l == u"f") return QVariant(false);
+            }
             return std::nullopt;
         }
-        if (isText) {
-            bool ok = false;
-            const qint64 i = trimmed.toLongLong(&ok, 10);
-            if (ok) return QVariant(i);
-        }
-        return std::nullopt;
-    }
 
-    case FieldType::Decimal: {
-        std::optional<Money> m;
-        if (isText) {
-            m = Money::parse(trimmed);
-        } else {
-            m = moneyOfNumber(value);
-        }
-        if (!m) return std::nullopt;
-        const Money r = m->rounded(std::min(field.scale, Money::kDecimals));
-        if (field.size > 0 && integerDigits(r) > std::max(field.size - field.scale, 1)) return std::nullopt;
-        return QVariant(decimalText(r, field.scale));
-    }
-
-    case FieldType::Float: {
-        double d = 0;
-        if (isIntegral(t) || isFloating(t)) {
-            d = value.toDouble();
-        } else if (isText) {
-            bool ok = false;
-            d = QLocale::c().toDouble(trimmed, &ok);
-            if (!ok) return std::nullopt;
-        } else {
+        case FieldType::Binary:
+            if (t == QMetaType::QByteArray) return QVariant(value.toByteArray());
             return std::nullopt;
-        }
-        if (!std::isfinite(d)) return std::nullopt;
-        return QVariant(d);
-    }
-
-    case FieldType::Date: {
-        std::optional<QDate> d;
-        if (t == QMetaType::QDate) {
-            if (value.toDate().isValid()) d = value.toDate();
-        } else if (t == QMetaType::QDateTime) {
-            if (value.toDateTime().isValid()) d = value.toDateTime().date();
-        } else if (isText && (trimmed.size() == 10 || trimmed.size() == 19)) {
-            if (const auto dt = ParseDateTimeText(trimmed)) d = dt->date();
-        }
-        if (!d) return std::nullopt;
-        return QVariant(DateText(*d));
-    }
-
-    case FieldType::DateTime: {
-        std::optional<QDateTime> dt;
-        if (t == QMetaType::QDateTime) {
-            if (value.toDateTime().isValid()) dt = value.toDateTime();
-        } else if (t == QMetaType::QDate) {
-            if (value.toDate().isValid()) dt = QDateTime(value.toDate(), QTime(0, 0));
-        } else if (isText && (trimmed.size() == 10 || trimmed.size() == 19)) {
-            dt = ParseDateTimeText(trimmed);
-        }
-        if (!dt) return std::nullopt;
-        return QVariant(DateTimeText(*dt));
-    }
-
-    case FieldType::Boolean: {
-        if (t == QMetaType::Bool) return QVariant(value.toBool());
-        if (isIntegral(t)) return QVariant(value.toLongLong() != 0);
-        if (isText) {
-            const QString l = trimmed.toLower();
-            if (l == u"1" || l == u"true" || l == u"t") return QVariant(true);
-            if (l == u"0" || l == u"false" || l == u"f") return QVariant(false);
-        }
-        return std::nullopt;
-    }
-
-    case FieldType::Binary:
-        if (t == QMetaType::QByteArray) return QVariant(value.toByteArray());
-        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -397,9 +416,411 @@ std::optional<QVariant> ConvertFieldValue(const FieldDef& field, const QVariant&
 // ---------------------------------------------------------------------------------------------
 // DataSet: opening and closing
 
+struct DataSet::Paging {
+    PageFetcher fetch;
+    PagedStatements statements;
+    int pageSize = 500;
+    int keyColumn = -1;
+    int sortColumn = -1;     // the server's sort field, -1 for the key alone
+    qint64 serverCount = 0;  // rows of the whole set when opened, with this set's merged changes
+    qint64 fetched = 0;      // rows of it loaded, likewise
+    QHash<int, Money> sums;  // column -> the whole set's sum, as far as asked
+    bool more = true;
+    std::optional<QVariantList> anchor;  // sort value and key of the last row received
+    QSet<QString> keys;                  // keys of the rows loaded, as texts
+};
+
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Packed rows
+
+DataSet::Row DataSet::readRow(QVariantList values)
+{
+    Row row;
+    if (!packedrow::Pack(values, &row.packed)) {
+        row.packed.clear();
+        row.original = values;
+        row.values = std::move(values);
+    }
+    return row;
+}
+
+QVariant DataSet::cellOf(const Row& row, int column) const
+{
+    if (!row.values.isEmpty() || row.packed.isEmpty()) return row.values.value(column);
+    return packedrow::Cell(row.packed, column);
+}
+
+QVariantList DataSet::valuesOf(const Row& row) const
+{
+    if (!row.values.isEmpty() || row.packed.isEmpty()) return row.values;
+    return packedrow::Values(row.packed, int(m_fields.size()));
+}
+
+QVariantList DataSet::originalOf(const Row& row) const
+{
+    if (row.packed.isEmpty()) return row.original;
+    return packedrow::Values(row.packed, int(m_fields.size()));
+}
+
+// After a change is merged: the row's values become its values as read.
+void DataSet::repack(Row& row) const
+{
+    if (row.values.isEmpty()) return;
+    if (packedrow::Pack(row.values, &row.packed)) {
+        row.values.clear();
+        row.original.clear();
+    } else {
+        row.packed.clear();
+        row.original = row.values;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyset paging
+
+namespace {
+
+// A field name as a statement names it: plain when it is a simple identifier.
+QString identifier(const QString& name)
+{
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    for (QChar c : name) plain = plain && (c.isLetterOrNumber() || c == u'_') && c.unicode() < 128;
+    if (plain) return name;
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// A held value as a literal of a statement.
+QString literal(FieldType type, const QVariant& v)
+{
+    if (isNullValue(v)) return QStringLiteral("null");
+    switch (type) {
+        case FieldType::Integer:
+            if (isFloating(v.metaType().id())) return QString::number(v.toDouble(), 'g', 17);
+            return QString::number(v.toLongLong());
+        case FieldType::Float:
+            return QString::number(v.toDouble(), 'g', 17);
+        case FieldType::Decimal:
+            if (isDecimalText(v.toString())) return v.toString();
+            return QuoteSql(v.toString());
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case FieldType::Binary:
+            return QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + u'\'';
+        default:
+            return QuoteSql(v.toString());
+    }
+}
+
+// The position of the last top-level "order by" of a statement, -1 when none (texts between
+// quotes and parentheses skipped).
+qsizetype lastOrderBy(const QString& sql)
+{
+    qsizetype found = -1;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c == u'o' || c == u'O') && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+                   sql.mid(i, 5).compare(QLatin1String("order"), Qt::CaseInsensitive) == 0) {
+            qsizetype j = i + 5;
+            if (j < sql.size() && !sql[j].isSpace()) continue;
+            while (j < sql.size() && sql[j].isSpace()) ++j;
+            if (sql.mid(j, 2).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0 &&
+                (j + 2 == sql.size() || sql[j + 2].isSpace()))
+                found = i;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+QString PagedStatements::withoutOrder(const QString& sql)
+{
+    const qsizetype at = lastOrderBy(sql);
+    return (at < 0 ? sql : sql.left(at)).trimmed();
+}
+
+QString PagedStatements::orderClause() const
+{
+    const QString k = identifier(key);
+    if (sortField.isEmpty()) return QStringLiteral(" order by ") + k + (keyDescending ? QStringLiteral(" desc") : "");
+    const QString dir = sortAscending ? QString() : QStringLiteral(" desc");
+    return QStringLiteral(" order by ") + identifier(sortField) + dir + QStringLiteral(", ") + k + dir;
+}
+
+QString PagedStatements::afterCondition(const QVariant& sortValue, const QVariant& keyValue) const
+{
+    const QString k = identifier(key);
+    const QString kv = literal(keyType, keyValue);
+    if (sortField.isEmpty()) return k + (keyDescending ? QStringLiteral(" < ") : QStringLiteral(" > ")) + kv;
+    const QString f = identifier(sortField);
+    if (sortAscending) {
+        // Ascending: NULL first.
+        if (isNullValue(sortValue)) return QStringLiteral("((%1 is null and %2 > %3) or %1 is not null)").arg(f, k, kv);
+        const QString fv = literal(sortType, sortValue);
+        return QStringLiteral("(%1 > %2 or (%1 = %2 and %3 > %4))").arg(f, fv, k, kv);
+    }
+    // Descending: NULL last.
+    if (isNullValue(sortValue)) return QStringLiteral("(%1 is null and %2 < %3)").arg(f, k, kv);
+    const QString fv = literal(sortType, sortValue);
+    return QStringLiteral("(%1 < %2 or (%1 = %2 and %3 < %4) or %1 is null)").arg(f, fv, k, kv);
+}
+
+QString PagedStatements::page(const std::optional<QVariantList>& after, int limit) const
+{
+    QString sql = QStringLiteral("select * from (") + base + QStringLiteral(") as q");
+    if (after) sql += QStringLiteral(" where ") + afterCondition(after->value(0), after->value(1));
+    sql += orderClause();
+    if (limit > 0) sql += QStringLiteral(" limit ") + QString::number(limit);
+    return sql;
+}
+
+QString PagedStatements::aggregate(const QStringList& sumFields) const
+{
+    QString sql = QStringLiteral("select count(*) as n");
+    for (int i = 0; i < sumFields.size(); ++i)
+        sql += QStringLiteral(", sum(%1) as s%2").arg(identifier(sumFields[i])).arg(i);
+    return sql + QStringLiteral(" from (") + base + QStringLiteral(") as q");
+}
+
+QVariantList DataSet::pageAnchor(const Row& row) const
+{
+    const int sort = m_paging->sortColumn;
+    return {sort >= 0 ? cellOf(row, sort) : QVariant(), cellOf(row, m_paging->keyColumn)};
+}
+
+// Adds rows received for a paged set at the end, leaving out those already loaded.
+void DataSet::appendFetched(QList<Row> rows)
+{
+    if (rows.isEmpty()) return;
+    m_paging->anchor = pageAnchor(rows.last());
+    QList<Row> fresh;
+    fresh.reserve(rows.size());
+    for (Row& r : rows) {
+        const QString key = cellOf(r, m_paging->keyColumn).toString();
+        if (m_paging->keys.contains(key)) continue;
+        m_paging->keys.insert(key);
+        fresh.append(std::move(r));
+    }
+    if (fresh.isEmpty()) return;
+    const int first = int(m_order.size());
+    const int last = first + int(fresh.size()) - 1;
+    emit rowsAboutToBeFetched(first, last);
+    m_paging->fetched += fresh.size();
+    for (Row& r : fresh) {
+        m_rows.append(std::move(r));
+        m_order.append(int(m_rows.size()) - 1);
+    }
+    if (m_current < 0) m_current = first;
+    m_eof = false;
+    emit rowsFetched();
+}
+
+bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetcher fetcher)
+{
+    if (!fetcher || options.pageSize < 1) return false;
+    PagedStatements statements;
+    statements.base = PagedStatements::withoutOrder(sql);
+    statements.key = options.key;
+    statements.keyDescending = options.descending;
+    QByteArray body;
+    if (!fetcher(statements.page(std::nullopt, options.pageSize), &body)) return false;
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    bool complete = false;
+    if (!parseEncoded(body, false, &fields, &rows, &complete)) return false;
+    if (rows.size() < options.pageSize) {
+        // The whole set came in the first page.
+        m_paging.reset();
+        reset(fields, std::move(rows));
+        return true;
+    }
+    auto paging = std::make_unique<Paging>();
+    paging->fetch = std::move(fetcher);
+    paging->pageSize = options.pageSize;
+    for (int i = 0; i < fields.size() && paging->keyColumn < 0; ++i)
+        if (options.key.compare(fields[i].name, Qt::CaseInsensitive) == 0) paging->keyColumn = i;
+    if (paging->keyColumn < 0) return false;
+    statements.keyType = fields[paging->keyColumn].type;
+    paging->statements = statements;
+
+    // The count and the sums asked for, in one statement.
+    QStringList sumFields;
+    QList<int> sumColumns;
+    for (const QString& name : options.sumFields) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (name.compare(fields[i].name, Qt::CaseInsensitive) == 0) {
+                sumFields.append(fields[i].name);
+                sumColumns.append(i);
+            }
+    }
+    DataSet aggregate;
+    if (!paging->fetch(statements.aggregate(sumFields), &body) || !aggregate.loadResultBody(body) ||
+        aggregate.isEmpty())
+        return false;
+    paging->serverCount = aggregate.value(0, 0).toLongLong();
+    for (int i = 0; i < sumColumns.size(); ++i) {
+        const auto m = heldMoney(aggregate.field(i + 1).type, aggregate.value(0, i + 1));
+        const FieldDef& f = fields[sumColumns[i]];
+        Money total = m.value_or(Money());
+        if (f.type != FieldType::Float) total = total.rounded(std::clamp(f.scale, 0, Money::kDecimals));
+        paging->sums.insert(sumColumns[i], total);
+    }
+
+    m_paging.reset();
+    m_fields = fields;  // for pageAnchor, before the rows are shown
+    m_paging = std::move(paging);
+    for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
+    m_paging->fetched = rows.size();
+    m_paging->anchor = pageAnchor(rows.last());
+    reset(fields, std::move(rows));
+    return true;
+}
+
+bool DataSet::canFetchMore() const
+{
+    return m_paging && m_paging->more;
+}
+
+// Loads the rows after the last one received: `limit` of them, or when `until` (sort value and
+// key) is given, every row up to and including that one.
+bool DataSet::fetchPage(int limit, const std::optional<QVariantList>& until)
+{
+    if (!canFetchMore()) return false;
+    PagedStatements& st = m_paging->statements;
+    QString sql;
+    if (until) {
+        sql = QStringLiteral("select * from (") + st.base + QStringLiteral(") as q where ") +
+              st.afterCondition(m_paging->anchor->value(0), m_paging->anchor->value(1)) + QStringLiteral(" and not ") +
+              st.afterCondition(until->value(0), until->value(1)) + st.orderClause();
+    } else {
+        sql = st.page(m_paging->anchor, limit);
+    }
+    QByteArray body;
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    bool complete = false;
+    if (!m_paging->fetch(sql, &body) || !parseEncoded(body, false, &fields, &rows, &complete) ||
+        fields.size() != m_fields.size()) {
+        // A failed page ends the fetching (the fetcher has said why): a view asks again at once.
+        if (!until) m_paging->more = false;
+        return false;
+    }
+    if (!until && rows.size() < limit) m_paging->more = false;
+    appendFetched(std::move(rows));
+    return true;
+}
+
+bool DataSet::fetchMore()
+{
+    return canFetchMore() && fetchPage(m_paging->pageSize, std::nullopt);
+}
+
+bool DataSet::fetchAll()
+{
+    while (canFetchMore())
+        if (!fetchPage(std::max(m_paging->pageSize, 5000), std::nullopt)) return false;
+    return true;
+}
+
+bool DataSet::scan(const std::function<bool(const DataSet& page, int row)>& visit, int pageSize) const
+{
+    if (!m_paging) {
+        for (int row = 0; row < m_order.size(); ++row)
+            if (!visit(*this, row)) return true;
+        return true;
+    }
+    const PagedStatements& st = m_paging->statements;
+    const int keyColumn = m_paging->keyColumn;
+    const int sortColumn = m_paging->sortColumn;
+    std::optional<QVariantList> after;
+    for (;;) {
+        QByteArray body;
+        DataSet page;
+        if (!m_paging->fetch(st.page(after, pageSize), &body) || !page.loadResultBody(body)) return false;
+        for (int row = 0; row < page.recordCount(); ++row)
+            if (!visit(page, row)) return true;
+        if (page.recordCount() < pageSize) return true;
+        const int last = page.recordCount() - 1;
+        after = QVariantList{sortColumn >= 0 ? page.value(last, sortColumn) : QVariant(), page.value(last, keyColumn)};
+    }
+}
+
+qint64 DataSet::totalCount() const
+{
+    if (!m_paging) return m_order.size();
+    return m_paging->serverCount - m_paging->fetched + m_order.size();
+}
+
+std::optional<Money> DataSet::serverSum(int column) const
+{
+    if (const auto it = m_paging->sums.constFind(column); it != m_paging->sums.constEnd()) return *it;
+    QByteArray body;
+    DataSet aggregate;
+    if (!m_paging->fetch(m_paging->statements.aggregate({m_fields[column].name}), &body) ||
+        !aggregate.loadResultBody(body) || aggregate.isEmpty())
+        return std::nullopt;
+    Money total = heldMoney(aggregate.field(1).type, aggregate.value(0, 1)).value_or(Money());
+    const FieldDef& f = m_fields[column];
+    if (f.type != FieldType::Float) total = total.rounded(std::clamp(f.scale, 0, Money::kDecimals));
+    m_paging->sums.insert(column, total);
+    return total;
+}
+
+bool DataSet::sortOnServer(int column, bool ascending)
+{
+    if (changeCount() > 0) return false;  // a new first page would drop them
+    PagedStatements st = m_paging->statements;
+    st.sortField = m_fields[column].name;
+    st.sortAscending = ascending;
+    st.sortType = m_fields[column].type;
+    QByteArray body;
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    bool complete = false;
+    if (!m_paging->fetch(st.page(std::nullopt, m_paging->pageSize), &body) ||
+        !parseEncoded(body, false, &fields, &rows, &complete) || fields.size() != m_fields.size())
+        return false;
+    const QString currentKey = m_current >= 0 ? heldValue(m_current, m_paging->keyColumn).toString() : QString();
+    m_paging->statements = st;
+    m_paging->sortColumn = column;
+    m_sortAscending = ascending;
+    m_paging->more = rows.size() >= m_paging->pageSize;
+    m_paging->keys.clear();
+    for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
+    m_paging->serverCount = totalCount();
+    m_paging->fetched = rows.size();
+    m_paging->anchor = rows.isEmpty() ? std::nullopt : std::optional<QVariantList>(pageAnchor(rows.last()));
+    const int before = m_current;
+    m_rows = std::move(rows);
+    m_order.clear();
+    for (int i = 0; i < m_rows.size(); ++i) m_order.append(i);
+    // The current row stays current when it is among the first rows; else the first is.
+    int keep = m_order.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_rows.size() && !currentKey.isNull(); ++i)
+        if (cellOf(m_rows[i], m_paging->keyColumn).toString() == currentKey) keep = i;
+    m_current = keep;
+    m_bof = m_order.isEmpty() || keep == 0;
+    m_eof = m_order.isEmpty();
+    emit dataChanged();
+    if (before != m_current) emit currentChanged();
+    return true;
+}
 
 namespace {
 
@@ -407,33 +828,35 @@ namespace {
 std::optional<QCborValue> readScalar(QCborStreamReader& r)
 {
     switch (r.type()) {
-    case QCborStreamReader::UnsignedInteger:
-    case QCborStreamReader::NegativeInteger:
-    case QCborStreamReader::SimpleType:
-    case QCborStreamReader::Float16:
-    case QCborStreamReader::Float:
-    case QCborStreamReader::Double: return QCborValue::fromCbor(r);
-    case QCborStreamReader::String: {
-        QString s;
-        auto chunk = r.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            s += chunk.data;
-            chunk = r.readString();
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger:
+        case QCborStreamReader::SimpleType:
+        case QCborStreamReader::Float16:
+        case QCborStreamReader::Float:
+        case QCborStreamReader::Double:
+            return QCborValue::fromCbor(r);
+        case QCborStreamReader::String: {
+            QString s;
+            auto chunk = r.readString();
+            while (chunk.status == QCborStreamReader::Ok) {
+                s += chunk.data;
+                chunk = r.readString();
+            }
+            if (chunk.status == QCborStreamReader::Error) return std::nullopt;
+            return QCborValue(s);
         }
-        if (chunk.status == QCborStreamReader::Error) return std::nullopt;
-        return QCborValue(s);
-    }
-    case QCborStreamReader::ByteArray: {
-        QByteArray b;
-        auto chunk = r.readByteArray();
-        while (chunk.status == QCborStreamReader::Ok) {
-            b += chunk.data;
-            chunk = r.readByteArray();
+        case QCborStreamReader::ByteArray: {
+            QByteArray b;
+            auto chunk = r.readByteArray();
+            while (chunk.status == QCborStreamReader::Ok) {
+                b += chunk.data;
+                chunk = r.readByteArray();
+            }
+            if (chunk.status == QCborStreamReader::Error) return std::nullopt;
+            return QCborValue(b);
         }
-        if (chunk.status == QCborStreamReader::Error) return std::nullopt;
-        return QCborValue(b);
-    }
-    default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -481,16 +904,25 @@ bool DataSet::loadResultPrefix(const QByteArray& partial)
 
 bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
 {
-    QCborStreamReader r(body);
     QList<FieldDef> fields;
     QList<Row> rows;
+    bool complete = false;
+    if (!parseEncoded(body, prefix, &fields, &rows, &complete)) return false;
+    m_paging.reset();
+    reset(fields, std::move(rows));
+    return true;
+}
+
+bool DataSet::parseEncoded(const QByteArray& body, bool prefix, QList<FieldDef>* fieldsOut, QList<Row>* rowsOut,
+                           bool* complete)
+{
+    QCborStreamReader r(body);
+    QList<FieldDef>& fields = *fieldsOut;
+    QList<Row>& rows = *rowsOut;
     bool haveFields = false, haveRows = false;
+    *complete = false;
     // Where a prefix stops: the rows complete so far are taken, a row cut short is not.
-    const auto cut = [&] {
-        if (!prefix || !haveFields || r.lastError() != QCborError::EndOfFile) return false;
-        reset(fields, std::move(rows));
-        return true;
-    };
+    const auto cut = [&] { return prefix && haveFields && r.lastError() == QCborError::EndOfFile; };
     if (!r.isMap() || !r.enterContainer()) return false;
     while (r.lastError() == QCborError::NoError && r.hasNext()) {
         const auto key = readScalar(r);
@@ -508,22 +940,22 @@ bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
             }
             if (!r.enterContainer()) return cut();
             if (r.isLengthKnown()) rows.reserve(r.length());
+            QVariantList values;
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return cut();
-                Row row;
-                row.values.reserve(fields.size());
+                values.clear();
+                values.reserve(fields.size());
                 while (r.hasNext()) {
-                    if (row.values.size() >= fields.size()) return cut();
+                    if (values.size() >= fields.size()) return cut();
                     const auto cell = readScalar(r);
                     if (!cell || r.lastError() != QCborError::NoError) return cut();
-                    const auto v = DecodeFieldValue(fields[row.values.size()], *cell);
+                    const auto v = DecodeFieldValue(fields[values.size()], *cell);
                     if (!v) return cut();
-                    row.values.append(*v);
+                    values.append(*v);
                 }
                 if (r.lastError() == QCborError::EndOfFile) return cut();
-                if (!r.leaveContainer() || row.values.size() != fields.size()) return cut();
-                row.original = row.values;
-                rows.append(std::move(row));
+                if (!r.leaveContainer() || values.size() != fields.size()) return cut();
+                rows.append(readRow(values));
             }
             if (r.lastError() == QCborError::EndOfFile) return cut();
             if (!r.leaveContainer()) return cut();
@@ -534,7 +966,7 @@ bool DataSet::loadEncoded(const QByteArray& body, bool prefix)
     }
     if (cut()) return true;
     if (r.lastError() != QCborError::NoError || !haveFields || !haveRows) return false;
-    reset(fields, std::move(rows));
+    *complete = true;
     return true;
 }
 
@@ -557,22 +989,23 @@ bool DataSet::loadResult(const QCborMap& answer)
         if (!r.isArray()) return false;
         const QCborArray cells = r.toArray();
         if (cells.size() != fields.size()) return false;
-        Row row;
-        row.values.reserve(cells.size());
+        QVariantList values;
+        values.reserve(cells.size());
         for (qsizetype i = 0; i < cells.size(); ++i) {
             const auto v = DecodeFieldValue(fields[i], cells[i]);
             if (!v) return false;
-            row.values.append(*v);
+            values.append(*v);
         }
-        row.original = row.values;
-        rows.append(std::move(row));
+        rows.append(readRow(std::move(values)));
     }
+    m_paging.reset();
     reset(fields, std::move(rows));
     return true;
 }
 
 void DataSet::setFields(const QList<FieldDef>& fields)
 {
+    m_paging.reset();
     reset(fields, {});
 }
 
@@ -580,6 +1013,7 @@ void DataSet::clear()
 {
     const int oldCurrent = m_current;
     const State oldState = m_state;
+    m_paging.reset();
     m_fields.clear();
     m_rows.clear();
     m_order.clear();
@@ -597,6 +1031,7 @@ void DataSet::clear()
 void DataSet::emptyRows()
 {
     if (!isOpen()) return;
+    m_paging.reset();
     reset(m_fields, {});
 }
 
@@ -655,8 +1090,11 @@ void DataSet::rebuildOrder(int keepStored)
         const int col = m_sortColumn;
         const FieldType type = m_fields[col].type;
         const bool asc = m_sortAscending;
+        // The keys once each, rather than unpacked at every comparison.
+        QVariantList keys(m_rows.size());
+        for (int i : std::as_const(m_order)) keys[i] = cellOf(m_rows[i], col);
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            const int c = compareHeld(type, m_rows[a].values[col], m_rows[b].values[col]);
+            const int c = compareHeld(type, keys[a], keys[b]);
             return asc ? c < 0 : c > 0;
         });
     }
@@ -703,6 +1141,7 @@ void DataSet::last()
 {
     if (!isOpen()) return;
     postPending();
+    fetchAll();
     setCurrent(int(m_order.size()) - 1, false, true);
 }
 
@@ -710,6 +1149,7 @@ void DataSet::next()
 {
     if (!isOpen() || m_eof) return;
     postPending();
+    if (m_current + 1 >= m_order.size()) fetchMore();
     if (m_current + 1 < m_order.size()) {
         setCurrent(m_current + 1, false, false);
     } else {
@@ -747,7 +1187,7 @@ QVariant DataSet::heldValue(int row, int column) const
     }
     const int stored = storedIndex(row);
     if (stored < 0) return QVariant();
-    return m_rows[stored].values.value(column);
+    return cellOf(m_rows[stored], column);
 }
 
 QVariant DataSet::value(QStringView name) const
@@ -771,21 +1211,26 @@ QString DataSet::text(int row, int column) const
     if (isNullValue(v)) return QString();
     const FieldDef& f = m_fields[column];
     switch (f.type) {
-    case FieldType::Text:
-    case FieldType::Date:
-    case FieldType::DateTime: return v.toString();
-    case FieldType::Integer:
-        if (isFloating(v.metaType().id())) return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-        return QString::number(v.toLongLong());
-    case FieldType::Decimal: {
-        if (f.scale <= Money::kDecimals) {
-            if (const auto m = Money::parse(v.toString())) return decimalText(*m, f.scale);
+        case FieldType::Text:
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return v.toString();
+        case FieldType::Integer:
+            if (isFloating(v.metaType().id()))
+                return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+            return QString::number(v.toLongLong());
+        case FieldType::Decimal: {
+            if (f.scale <= Money::kDecimals) {
+                if (const auto m = Money::parse(v.toString())) return decimalText(*m, f.scale);
+            }
+            return v.toString();
         }
-        return v.toString();
-    }
-    case FieldType::Float: return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Binary: return QStringLiteral("(BLOB)");
+        case FieldType::Float:
+            return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case FieldType::Binary:
+            return QStringLiteral("(BLOB)");
     }
     return v.toString();
 }
@@ -825,12 +1270,37 @@ bool DataSet::append()
     return true;
 }
 
+bool DataSet::insert()
+{
+    if (!isOpen()) return false;
+    postPending();
+    const int at = storedIndex(m_current);
+    if (at < 0) return append();
+    const int position = m_current;
+    m_beforeAppend = at + 1;  // the current row, stored after the new one
+    emit rowAboutToBeInserted(position);
+    Row row;
+    row.values = nulls(m_fields.size());
+    row.status = RowStatus::Pending;
+    m_rows.insert(at, row);
+    for (int& stored : m_order)
+        if (stored >= at) ++stored;
+    m_order.insert(position, at);
+    m_buffer = row.values;
+    m_state = State::Insert;
+    emit rowInserted(position);
+    setCurrent(position, false, false);
+    emit currentChanged();  // the same position, another row
+    emit stateChanged();
+    return true;
+}
+
 bool DataSet::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert) return true;
     const int stored = storedIndex(m_current);
     if (m_state != State::Browse || stored < 0) return false;
-    m_buffer = m_rows[stored].values;
+    m_buffer = valuesOf(m_rows[stored]);
     m_state = State::Edit;
     emit stateChanged();
     return true;
@@ -862,21 +1332,24 @@ bool DataSet::post()
         row.status = RowStatus::Inserted;
         row.sequence = ++m_sequence;
     } else {
+        const QVariantList before = valuesOf(row);
         bool same = true;
-        for (int i = 0; i < m_fields.size() && same; ++i) same = sameHeld(m_fields[i].type, m_buffer[i], row.values[i]);
+        for (int i = 0; i < m_fields.size() && same; ++i) same = sameHeld(m_fields[i].type, m_buffer[i], before[i]);
         if (!same) {
             row.values = m_buffer;
             if (row.status == RowStatus::Unchanged) {
                 row.status = RowStatus::Modified;
                 row.sequence = ++m_sequence;
             } else if (row.status == RowStatus::Modified) {
+                const QVariantList original = originalOf(row);
                 bool back = true;
                 for (int i = 0; i < m_fields.size() && back; ++i) {
-                    back = sameHeld(m_fields[i].type, row.values[i], row.original[i]);
+                    back = sameHeld(m_fields[i].type, row.values[i], original[i]);
                 }
                 if (back) {
                     row.status = RowStatus::Unchanged;
                     row.sequence = 0;
+                    if (!row.packed.isEmpty()) row.values.clear();
                 }
             }
         }
@@ -908,8 +1381,9 @@ void DataSet::cancel()
         m_buffer.clear();
         m_state = State::Browse;
         emit rowAboutToBeRemoved(position);
-        m_rows.removeAt(stored);  // the last stored row: other stored indexes stay valid
-        rebuildOrder(m_beforeAppend);
+        m_rows.removeAt(stored);
+        // An inserted row stood before others: the rows stored after it move up one.
+        rebuildOrder(m_beforeAppend > stored ? m_beforeAppend - 1 : m_beforeAppend);
         m_bof = m_order.isEmpty();
         m_eof = m_order.isEmpty();
         emit rowRemoved(position);
@@ -969,19 +1443,19 @@ QList<DataSet::Change> DataSet::changes() const
     for (const Row* r : changed) {
         Change c;
         switch (r->status) {
-        case RowStatus::Inserted:
-            c.kind = ChangeKind::Insert;
-            c.newValues = r->values;
-            break;
-        case RowStatus::Modified:
-            c.kind = ChangeKind::Modify;
-            c.oldValues = r->original;
-            c.newValues = r->values;
-            break;
-        default:
-            c.kind = ChangeKind::Delete;
-            c.oldValues = r->original;
-            break;
+            case RowStatus::Inserted:
+                c.kind = ChangeKind::Insert;
+                c.newValues = valuesOf(*r);
+                break;
+            case RowStatus::Modified:
+                c.kind = ChangeKind::Modify;
+                c.oldValues = originalOf(*r);
+                c.newValues = valuesOf(*r);
+                break;
+            default:
+                c.kind = ChangeKind::Delete;
+                c.oldValues = originalOf(*r);
+                break;
         }
         list.append(c);
     }
@@ -996,19 +1470,19 @@ QCborMap DataSet::changesAsCbor() const
     for (const Change& c : changes()) {
         QCborMap map;
         switch (c.kind) {
-        case ChangeKind::Insert:
-            map.insert(QStringLiteral("kind"), QStringLiteral("insert"));
-            map.insert(QStringLiteral("new"), encodeRow(m_fields, c.newValues));
-            break;
-        case ChangeKind::Modify:
-            map.insert(QStringLiteral("kind"), QStringLiteral("modify"));
-            map.insert(QStringLiteral("old"), encodeRow(m_fields, c.oldValues));
-            map.insert(QStringLiteral("new"), encodeRow(m_fields, c.newValues));
-            break;
-        case ChangeKind::Delete:
-            map.insert(QStringLiteral("kind"), QStringLiteral("delete"));
-            map.insert(QStringLiteral("old"), encodeRow(m_fields, c.oldValues));
-            break;
+            case ChangeKind::Insert:
+                map.insert(QStringLiteral("kind"), QStringLiteral("insert"));
+                map.insert(QStringLiteral("new"), encodeRow(m_fields, c.newValues));
+                break;
+            case ChangeKind::Modify:
+                map.insert(QStringLiteral("kind"), QStringLiteral("modify"));
+                map.insert(QStringLiteral("old"), encodeRow(m_fields, c.oldValues));
+                map.insert(QStringLiteral("new"), encodeRow(m_fields, c.newValues));
+                break;
+            case ChangeKind::Delete:
+                map.insert(QStringLiteral("kind"), QStringLiteral("delete"));
+                map.insert(QStringLiteral("old"), encodeRow(m_fields, c.oldValues));
+                break;
         }
         array.append(map);
     }
@@ -1020,6 +1494,25 @@ QCborMap DataSet::changesAsCbor() const
 
 void DataSet::mergeChanges()
 {
+    if (m_paging) {
+        // What was applied is now part of the server's set: its count and the sums known.
+        for (const Row& r : std::as_const(m_rows)) {
+            const int sign = r.status == RowStatus::Inserted ? 1 : r.status == RowStatus::Deleted ? -1 : 0;
+            m_paging->serverCount += sign;
+            m_paging->fetched += sign;
+            if (r.status == RowStatus::Unchanged || r.status == RowStatus::Pending) continue;
+            for (auto it = m_paging->sums.begin(); it != m_paging->sums.end(); ++it) {
+                const FieldType type = m_fields[it.key()].type;
+                const Money now =
+                    r.status == RowStatus::Deleted ? Money() : heldMoney(type, cellOf(r, it.key())).value_or(Money());
+                const Money before = r.status == RowStatus::Inserted
+                                         ? Money()
+                                         : heldMoney(type, originalOf(r).value(it.key())).value_or(Money());
+                *it += now - before;
+            }
+            if (r.status == RowStatus::Inserted) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
+        }
+    }
     const int current = storedIndex(m_current);
     QList<Row> kept;
     int keep = -1;
@@ -1028,7 +1521,7 @@ void DataSet::mergeChanges()
         if (r.status == RowStatus::Deleted) continue;
         if (r.status != RowStatus::Pending) {
             r.status = RowStatus::Unchanged;
-            r.original = r.values;
+            repack(r);
             r.sequence = 0;
         }
         if (i == current) keep = int(kept.size());
@@ -1048,7 +1541,10 @@ void DataSet::cancelUpdates()
         Row r = m_rows[i];
         if (r.status == RowStatus::Inserted) continue;
         if (r.status != RowStatus::Unchanged) {
-            r.values = r.original;
+            if (r.packed.isEmpty())
+                r.values = r.original;
+            else
+                r.values.clear();
             r.status = RowStatus::Unchanged;
             r.sequence = 0;
         }
@@ -1113,10 +1609,10 @@ bool DataSet::locate(const QString& fieldNames, const QVariant& value, LocateOpt
 
     postPending();
     for (int row = 0; row < m_order.size(); ++row) {
-        const QVariantList& values = m_rows[m_order[row]].values;
+        const Row& stored = m_rows[m_order[row]];
         bool match = true;
         for (const Key& k : keys) {
-            const QVariant& v = values[k.column];
+            const QVariant v = cellOf(stored, k.column);
             if (k.isNull) {
                 match = isNullValue(v);
             } else if (isNullValue(v)) {
@@ -1134,6 +1630,55 @@ bool DataSet::locate(const QString& fieldNames, const QVariant& value, LocateOpt
             return true;
         }
     }
+    if (!canFetchMore()) return false;
+
+    // The rows not loaded yet: the server finds the first match.
+    QStringList conditions;
+    for (int i = 0; i < keys.size(); ++i) {
+        const Key& k = keys[i];
+        const QString f = identifier(m_fields[k.column].name);
+        if (k.isNull) {
+            conditions.append(f + QStringLiteral(" is null"));
+        } else if (k.asText) {
+            const bool ci = cs == Qt::CaseInsensitive;
+            QString column = partial ? QStringLiteral("substr(%1, 1, %2)").arg(f).arg(k.text.size()) : f;
+            QString wanted = QuoteSql(k.text);
+            if (ci) {
+                column = QStringLiteral("lower(%1)").arg(column);
+                wanted = QStringLiteral("lower(%1)").arg(wanted);
+            }
+            conditions.append(column + QStringLiteral(" = ") + wanted);
+        } else {
+            conditions.append(f + QStringLiteral(" = ") + literal(k.type, k.converted));
+        }
+    }
+    return locateOnServer(conditions.join(QStringLiteral(" and ")));
+}
+
+// Loads the rows up to the first one after those loaded that meets `condition`, and makes it
+// current; false when there is none.
+bool DataSet::locateOnServer(const QString& condition)
+{
+    const PagedStatements& st = m_paging->statements;
+    const QString sql = QStringLiteral("select * from (") + st.base + QStringLiteral(") as q where ") +
+                        st.afterCondition(m_paging->anchor->value(0), m_paging->anchor->value(1)) +
+                        QStringLiteral(" and (") + condition + QStringLiteral(")") + st.orderClause() +
+                        QStringLiteral(" limit 1");
+    QByteArray body;
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    bool complete = false;
+    if (!m_paging->fetch(sql, &body) || !parseEncoded(body, false, &fields, &rows, &complete) || rows.isEmpty() ||
+        fields.size() != m_fields.size())
+        return false;
+    const QString key = cellOf(rows.first(), m_paging->keyColumn).toString();
+    if (!fetchPage(0, pageAnchor(rows.first()))) return false;
+    for (int row = int(m_order.size()) - 1; row >= 0; --row) {
+        if (cellOf(m_rows[m_order[row]], m_paging->keyColumn).toString() == key) {
+            setCurrent(row, false, false);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -1142,6 +1687,7 @@ bool DataSet::sortBy(QStringView fieldName, bool ascending)
     const int col = fieldIndex(fieldName);
     if (col < 0) return false;
     postPending();
+    if (m_paging) return sortOnServer(col, ascending);
     const int before = m_current;
     m_sortColumn = col;
     m_sortAscending = ascending;
@@ -1153,6 +1699,40 @@ bool DataSet::sortBy(QStringView fieldName, bool ascending)
 
 void DataSet::clearSort()
 {
+    if (m_paging) {
+        if (m_paging->sortColumn < 0) return;
+        postPending();
+        if (changeCount() > 0) return;
+        PagedStatements& st = m_paging->statements;
+        st.sortField.clear();
+        st.sortAscending = true;
+        m_sortAscending = true;
+        // The key's own order again: the first page anew.
+        const int keyColumn = m_paging->keyColumn;
+        m_paging->sortColumn = -1;
+        QByteArray body;
+        QList<FieldDef> fields;
+        QList<Row> rows;
+        bool complete = false;
+        if (!m_paging->fetch(st.page(std::nullopt, m_paging->pageSize), &body) ||
+            !parseEncoded(body, false, &fields, &rows, &complete))
+            return;
+        m_paging->serverCount = totalCount();
+        m_paging->more = rows.size() >= m_paging->pageSize;
+        m_paging->keys.clear();
+        for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, keyColumn).toString());
+        m_paging->fetched = rows.size();
+        m_paging->anchor = rows.isEmpty() ? std::nullopt : std::optional<QVariantList>(pageAnchor(rows.last()));
+        m_rows = std::move(rows);
+        m_order.clear();
+        for (int i = 0; i < m_rows.size(); ++i) m_order.append(i);
+        m_current = m_order.isEmpty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_order.isEmpty();
+        emit dataChanged();
+        emit currentChanged();
+        return;
+    }
     if (m_sortColumn < 0) return;
     postPending();
     const int before = m_current;
@@ -1165,6 +1745,7 @@ void DataSet::clearSort()
 
 QString DataSet::sortField() const
 {
+    if (m_paging) return m_paging->statements.sortField;
     return m_sortColumn >= 0 ? m_fields[m_sortColumn].name : QString();
 }
 
@@ -1175,6 +1756,22 @@ Money DataSet::sum(QStringView fieldName) const
     const FieldType type = m_fields[col].type;
     if (type != FieldType::Integer && type != FieldType::Decimal && type != FieldType::Float) return Money();
     Money total;
+    if (m_paging) {
+        // The server's sum of the whole set, with what changed here and is not applied yet.
+        total = serverSum(col).value_or(Money());
+        const bool buffered = m_state == State::Edit || m_state == State::Insert;
+        const int editing = buffered ? storedIndex(m_current) : -1;
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const Row& r = m_rows[i];
+            if (r.status == RowStatus::Unchanged && i != editing) continue;
+            const QVariant now = i == editing ? m_buffer.value(col) : cellOf(r, col);
+            const bool counted =
+                r.status == RowStatus::Unchanged || r.status == RowStatus::Modified || r.status == RowStatus::Deleted;
+            if (counted) total -= heldMoney(type, originalOf(r).value(col)).value_or(Money());
+            if (r.status != RowStatus::Deleted) total += heldMoney(type, now).value_or(Money());
+        }
+        return total;
+    }
     for (int row = 0; row < m_order.size(); ++row) {
         if (const auto m = heldMoney(type, heldValue(row, col))) total += *m;
     }

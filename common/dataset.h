@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "common/export.h"
@@ -58,6 +60,42 @@ VMCOMMON_EXPORT QCborValue EncodeFieldValue(const FieldDef& field, const QVarian
 // away from zero to the field's scale.
 VMCOMMON_EXPORT std::optional<QVariant> ConvertFieldValue(const FieldDef& field, const QVariant& value);
 
+// How a data set fetches as it is shown (DataSet::openPaged): the statement's rows come in pages
+// ordered by `key` (unique in the result; the operator's sort field goes before it), each page
+// continuing after the last row received (keyset paging).
+struct PageOptions {
+    QString key = QStringLiteral("bh");
+    bool descending = false;  // the key's order when no other sort is set
+    int pageSize = 500;
+    // Footer sums asked for at once, with the count, in the one aggregate statement.
+    QStringList sumFields;
+};
+
+// Runs a statement for a paged data set: true with the encoded answer body.
+using PageFetcher = std::function<bool(const QString& sql, QByteArray* body)>;
+
+// The statements of keyset paging over `base` (a select; a trailing "order by" is dropped).
+// Exposed for tests and benchmarks.
+struct VMCOMMON_EXPORT PagedStatements {
+    QString base;
+    QString key;
+    bool keyDescending = false;
+    QString sortField;  // empty: by the key alone
+    bool sortAscending = true;
+    FieldType sortType = FieldType::Text;
+    FieldType keyType = FieldType::Text;
+
+    // The statement without its last top-level "order by" clause.
+    static QString withoutOrder(const QString& sql);
+    // The rows after the one whose sort value and key are given (none: from the start).
+    QString page(const std::optional<QVariantList>& after, int limit) const;
+    // The condition "comes after (sortValue, key)" in this order.
+    QString afterCondition(const QVariant& sortValue, const QVariant& keyValue) const;
+    QString orderClause() const;
+    // "select count(*) as n, sum(f) as s0, ... from (base)".
+    QString aggregate(const QStringList& sumFields) const;
+};
+
 // The in-memory data set every window's data lives in: typed fields, rows, a current row,
 // append / edit / post / delete, locate, a local sort order, sums and a change log that becomes
 // an apply request.
@@ -100,6 +138,30 @@ public:
     // that arrived whole. False (the data set as it was) until the fields have come, and for
     // anything that is not the start of a result.
     bool loadResultPrefix(const QByteArray& partial);
+    // Opens `sql` as a set that fetches as it is shown: the first page of rows now, further ones
+    // by fetchMore() (the grid asks as the operator scrolls, next() past the last row loaded,
+    // locate(), last()). The count and the footer sums of the whole set come from one aggregate
+    // statement; sortBy() orders on the server; rows already loaded are never loaded twice, so
+    // rows added meanwhile cause no duplicates and leave no gaps. A result of one page or less
+    // is simply loaded (the set is then as loadResult leaves it). False, with the data set as it
+    // was, when a statement fails or an answer is malformed.
+    bool openPaged(const QString& sql, const PageOptions& options, PageFetcher fetcher);
+    bool isPaged() const { return bool(m_paging); }
+    // More rows on the server than loaded.
+    bool canFetchMore() const;
+    // Loads the next page; false when there is none or it failed.
+    bool fetchMore();
+    // Loads every remaining row.
+    bool fetchAll();
+    // Visits every row of the whole set in its shown order, page by page (for export and print:
+    // the set itself does not grow). For a set that is not paged, its visible rows. The visitor
+    // gets a data set holding one page and the row in it; false from it stops. False when a
+    // page failed.
+    bool scan(const std::function<bool(const DataSet& page, int row)>& visit, int pageSize = 2000) const;
+    // Rows of the whole set: recordCount() when not paged, otherwise the server's count with
+    // this set's own changes (appended, deleted rows).
+    qint64 totalCount() const;
+
     // Opens an empty data set with these fields (for lists kept only on the client).
     void setFields(const QList<FieldDef>& fields);
     // Closes: no fields, no rows, no changes, state Inactive.
@@ -156,6 +218,9 @@ public:
     // Adds an empty (all NULL) row at the end of the visible rows (it counts in recordCount()),
     // makes it current, state Insert; post() moves it to its sorted place. False when closed.
     bool append();
+    // The same, but the empty row comes before the current row (at the end when there is none);
+    // without a sort it keeps that place when posted.
+    bool insert();
     // State Edit on the current row; false when there is none. True when already editing.
     bool edit();
     // Sets a field of the row being appended or edited, converted as ConvertFieldValue does.
@@ -210,7 +275,8 @@ public:
     bool sortAscending() const { return m_sortAscending; }
 
     // Exact sum of a numeric field over the visible rows (NULL counts nothing); floats count with
-    // six decimals. Zero for other or unknown fields.
+    // six decimals. Zero for other or unknown fields. Paged: over the whole set (the server's sum
+    // with this set's changes).
     Money sum(QStringView fieldName) const;
 
 signals:
@@ -220,6 +286,9 @@ signals:
     void stateChanged();
     // Fields or rows changed as a whole: opened, closed, emptied, reordered, updates cancelled.
     void dataChanged();
+    // Rows fetched for a paged set are added at these visible positions, before and after.
+    void rowsAboutToBeFetched(int first, int last);
+    void rowsFetched();
     // One row is added at this visible position (append), before and after it happens.
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
@@ -231,15 +300,33 @@ signals:
 
 private:
     enum class RowStatus { Unchanged, Inserted, Modified, Deleted, Pending };
+    // A row as read is kept packed (packedrow.h); `values` holds its values once they differ
+    // from the packed ones (edited, appended), or when they could not be packed (`original`
+    // then holds them as read).
     struct Row {
+        QByteArray packed;
         QVariantList values;
-        QVariantList original;  // as read; meaningless for Inserted and Pending rows
+        QVariantList original;
         RowStatus status = RowStatus::Unchanged;
         quint64 sequence = 0;  // when the row first changed, for the change log's order
     };
+    struct Paging;
+    static Row readRow(QVariantList values);
+    QVariant cellOf(const Row& row, int column) const;
+    QVariantList valuesOf(const Row& row) const;
+    QVariantList originalOf(const Row& row) const;
+    void repack(Row& row) const;
 
     void reset(const QList<FieldDef>& fields, QList<Row> rows);
     bool loadEncoded(const QByteArray& body, bool prefix);
+    static bool parseEncoded(const QByteArray& body, bool prefix, QList<FieldDef>* fields, QList<Row>* rows,
+                             bool* complete);
+    bool fetchPage(int limit, const std::optional<QVariantList>& until);
+    bool sortOnServer(int column, bool ascending);
+    std::optional<Money> serverSum(int column) const;
+    QVariantList pageAnchor(const Row& row) const;
+    void appendFetched(QList<Row> rows);
+    bool locateOnServer(const QString& condition);
     void rebuildOrder(int keepStored);
     bool postPending();
     void setCurrent(int row, bool bof, bool eof);
@@ -258,6 +345,7 @@ private:
     bool m_sortAscending = true;
     quint64 m_sequence = 0;
     int m_beforeAppend = -1;  // stored index of the row current before append()
+    std::unique_ptr<Paging> m_paging;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

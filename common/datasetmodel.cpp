@@ -19,6 +19,9 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
     connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::rowChangedInDataSet);
     connect(dataSet, &DataSet::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
     connect(dataSet, &DataSet::rowInserted, this, [this] { endInsertRows(); });
+    connect(dataSet, &DataSet::rowsAboutToBeFetched, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &DataSet::rowsFetched, this, [this] { endInsertRows(); });
     connect(dataSet, &DataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataSet, &QObject::destroyed, this, &DataSetModel::resetFromDataSet);
@@ -54,14 +57,16 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (!m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
     const FieldType type = m_dataSet->field(index.column()).type;
     switch (role) {
-    case Qt::DisplayRole: return m_dataSet->text(index.row(), index.column());
-    case Qt::EditRole:
-        if (type == FieldType::Boolean) return m_dataSet->value(index.row(), index.column());
-        return m_dataSet->text(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
-    default: return QVariant();
+        case Qt::DisplayRole:
+            return m_dataSet->text(index.row(), index.column());
+        case Qt::EditRole:
+            if (type == FieldType::Boolean) return m_dataSet->value(index.row(), index.column());
+            return m_dataSet->text(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(
+                Qt::Alignment(isNumeric(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+        default:
+            return QVariant();
     }
 }
 
@@ -72,16 +77,31 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return section + 1;
 }
 
+void DataSetModel::setFieldReadOnly(const QString& fieldName, bool readOnly)
+{
+    if (readOnly)
+        m_readOnlyFields.insert(fieldName.toLower());
+    else
+        m_readOnlyFields.remove(fieldName.toLower());
+}
+
+bool DataSetModel::isFieldReadOnly(int column) const
+{
+    return !m_readOnlyFields.isEmpty() && m_dataSet && column >= 0 && column < m_dataSet->fieldCount() &&
+           m_readOnlyFields.contains(m_dataSet->field(column).name.toLower());
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_readOnly) f |= Qt::ItemIsEditable;
+    if (index.isValid() && !m_readOnly && !isFieldReadOnly(index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || m_readOnly || !m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    if (role != Qt::EditRole || m_readOnly || !m_dataSet || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        isFieldReadOnly(index.column())) {
         return false;
     }
     DataSet& ds = *m_dataSet;
@@ -110,6 +130,16 @@ void DataSetModel::rowChangedInDataSet(int row)
     const int n = columnCount();
     if (row < 0 || row >= rowCount() || n == 0) return;
     emit dataChanged(index(row, 0), index(row, n - 1));
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && m_dataSet) m_dataSet->fetchMore();
 }
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "common/export.h"
@@ -29,6 +30,10 @@ public:
     // A read-only model refuses every edit.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
+    // Cells of these fields (by name, without regard to case) are never edited in the grid: values
+    // the window computes or fills. The data set itself still takes them.
+    void setFieldReadOnly(const QString& fieldName, bool readOnly = true);
+    bool isFieldReadOnly(int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +45,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // EditRole only. False, with the row unchanged, when the value does not convert.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A paged data set's further rows, fetched as the view scrolls to them.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void resetFromDataSet();
@@ -48,6 +56,7 @@ private:
     QPointer<DataSet> m_dataSet;
     QHash<QString, QString> m_captions;  // lower-case field name -> caption
     bool m_readOnly = false;
+    QSet<QString> m_readOnlyFields;  // lower-case field names
 };
 
 }  // namespace common

@@ -106,11 +106,14 @@ QString p_save_th_lp(Database& db, const ExecCall& call)
     const QString dh = NextGiftDocumentNumber(db, gsbh, now.date());
     const QString hybh = c.at(3).toString();
     for (const Booked& b : booked) {
+        // With the gifts in the stock, a stock goods given out leaves the branch's stock as a sale
+        // does and the line keeps the cost it left at; a service moves nothing.
+        const std::optional<Money> cost = stock ? TakeSoldStock(db, b.bh, gsbh, b.sl) : std::nullopt;
         db.run(QStringLiteral("INSERT INTO t_th_lp (dh, rq, cardbh, hybh, bh, mch, sl, dgjf, jf, gsbh, czy, hyzjm, "
-                              "cardzjm, kcflag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"),
+                              "cardzjm, kcflag, cbj) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                              "?14, ?15)"),
                {dh, when, card, hybh, b.bh, b.mch, Stored(b.sl), Stored(b.dgjf), Stored(b.jf), gsbh, czy,
-                c.at(4).toString(), c.at(5).toString(), stock ? 1 : 0});
-        if (stock) MoveStock(db, b.bh, gsbh, -b.sl);
+                c.at(4).toString(), c.at(5).toString(), cost ? 1 : 0, Stored(cost.value_or(Money()))});
     }
     // Checked above, in this transaction: the points never go below 0.
     db.run(QStringLiteral("UPDATE s_card SET jf = round(jf - ?1, 2), used = 1 WHERE bh = ?2"), {Stored(total), card});

@@ -278,7 +278,8 @@ QCborMap p_b_sptch(Database& db, const ExecCall& call)
 }
 
 // Gross margin per goods: the stock goods sold in the period (lines that left the stock, at the
-// cost they left at) less the sales returns of the period's days (at the cost they came back at).
+// cost they left at) and the stock goods given out for points in it (no sales amount, their cost
+// at the exchange), less the sales returns of the period's days (at the cost they came back at).
 QString spmlFill()
 {
     return QStringLiteral(
@@ -287,10 +288,12 @@ QString spmlFill()
                "(sum(sp.je) - sum(sp.cbje)) / 100.0 FROM ("
                "SELECT m.bh AS bh, round(m.sl * 100) AS sl, round(m.je * 100) AS je, round(m.cbj * m.sl * 100) AS cbje "
                "FROM t_sale_mx m WHERE m.kcflag = 1 AND %1 "
+               "UNION ALL SELECT x.bh, round(x.sl * 100), 0, round(x.cbj * x.sl * 100) FROM t_th_lp x "
+               "WHERE x.kcflag = 1 AND %2 "
                "UNION ALL SELECT r.bh, -round(r.sl * 100), -round(r.je * 100), -round(r.cbj * r.sl * 100) "
                "FROM t_jxc_xsthd r WHERE r.rq >= ?1 AND r.rq <= ?2 AND (?5 = '' OR r.gsbh = ?5)"
                ") sp LEFT JOIN s_goods g ON g.bh = sp.bh GROUP BY sp.bh ORDER BY sp.bh")
-        .arg(inPeriod("m"));
+        .arg(inPeriod("m"), inPeriod("x"));
 }
 
 QCborMap p_jxc_spml(Database& db, const ExecCall& call)

@@ -500,11 +500,4 @@ std::optional<Money> TakeSoldStock(Database& db, const QString& bh, const QStrin
     return b.dj;
 }
 
-void MoveStock(Database& db, const QString& bh, const QString& gsbh, Money delta)
-{
-    Balance b = ReadBalance(db, bh, gsbh);
-    b.sl += delta;
-    WriteBalance(db, bh, gsbh, b);
-}
-
 }  // namespace server

@@ -48,7 +48,4 @@ QCborMap p_jxc_sub_pdd(Database& db, const ExecCall& call);
 std::optional<common::Money> TakeSoldStock(Database& db, const QString& bh, const QString& gsbh,
                                            common::Money quantity);
 
-// Moves the balance of any goods by `delta` (cost unchanged), creating the row at 0.
-void MoveStock(Database& db, const QString& bh, const QString& gsbh, common::Money delta);
-
 }  // namespace server

@@ -314,7 +314,9 @@ void TForm_card_gl::saveLayout()
 
 void TForm_card_gl::runList(const QString& sql)
 {
-    OpenQuery(sql, m_rows);
+    common::PageOptions paging;
+    paging.sumFields = m_grid->sumFields();
+    OpenPagedQuery(sql, m_rows, paging);
     m_listSql = sql;
     updateCount();
 }
@@ -336,7 +338,7 @@ void TForm_card_gl::updateCount()
 
 QString TForm_card_gl::countText() const
 {
-    return QStringLiteral("会员卡数量：") + QString::number(m_rows.recordCount());
+    return QStringLiteral("会员卡数量：") + QString::number(m_rows.totalCount());
 }
 
 void TForm_card_gl::showSearchChoice()

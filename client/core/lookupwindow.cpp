@@ -210,7 +210,7 @@ void TForm_help::showEvent(QShowEvent* event)
 void TForm_help::load()
 {
     m_loaded = true;
-    OpenQuery(LookupStatement(m_mode, Sysinfo().gsbh, QDate::currentDate()), m_rows);
+    openList(LookupStatement(m_mode, Sysinfo().gsbh, QDate::currentDate()));
     applyColumns();
 }
 
@@ -235,7 +235,17 @@ void TForm_help::search()
         common::Dialogs::message(QString::fromUtf8(common::kQuoteRefusedText));
         return;
     }
-    OpenQuery(LookupSearchStatement(m_mode, text), m_rows);
+    openList(LookupSearchStatement(m_mode, text));
+}
+
+void TForm_help::openList(const QString& sql)
+{
+    // A day's documents are few and found by their date index: read whole. Every other list
+    // fetches as it is shown, by its number.
+    if (m_mode == kLookupDocuments)
+        OpenQuery(sql, m_rows);
+    else
+        OpenPagedQuery(sql, m_rows);
 }
 
 bool TForm_help::eventFilter(QObject* watched, QEvent* event)

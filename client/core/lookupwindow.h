@@ -74,6 +74,7 @@ protected:
 
 private:
     void applyColumns();
+    void openList(const QString& sql);
 
     int m_mode = kLookupMembers;
     bool m_loaded = false;

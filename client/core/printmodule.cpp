@@ -73,12 +73,14 @@ PrintTable::PrintTable(const QStringList& fields, const QList<QStringList>& rows
 
 PrintTable PrintTable::fromDataSet(const common::DataSet& dataSet)
 {
+    // A paged list is read from the server page by page: the window's own set does not grow.
     QList<QStringList> rows;
-    for (int r = 0; r < dataSet.recordCount(); ++r) {
+    dataSet.scan([&rows](const common::DataSet& page, int r) {
         QStringList row;
-        for (int c = 0; c < dataSet.fieldCount(); ++c) row << dataSet.text(r, c);
+        for (int c = 0; c < page.fieldCount(); ++c) row << page.text(r, c);
         rows << row;
-    }
+        return true;
+    });
     return PrintTable(dataSet.fieldNames(), rows);
 }
 

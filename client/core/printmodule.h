@@ -56,7 +56,8 @@ class PrintTable {
 public:
     PrintTable() = default;
     PrintTable(const QStringList& fields, const QList<QStringList>& rows);
-    // Every field and row of a data set, as its display texts, in its current order.
+    // Every field and row of a data set (of a paged one, the whole set), as its display texts, in
+    // its current order.
     static PrintTable fromDataSet(const common::DataSet& dataSet);
 
     const VmPrintTable* table() const { return &m_table; }

@@ -1,6 +1,7 @@
 #include "client/core/remotecommands.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "client/core/datamodule.h"
 #include "client/core/sqlvalues.h"
@@ -42,7 +43,6 @@ bool asFlag(const QVariant& v)
     }
     return v.toLongLong() != 0;
 }
-
 
 // A field's value for an INSERT; nothing when it cannot be written.
 std::optional<QString> insertValue(const common::FieldDef& field, const QVariant& v)
@@ -125,6 +125,19 @@ bool TryOpenQuery(const QString& sql, common::DataSet& target)
 void OpenQuery(const QString& sql, common::DataSet& target)
 {
     if (!TryOpenQuery(sql, target)) common::AbandonWith(kOpenFailed);
+}
+
+void OpenPagedQuery(const QString& sql, common::DataSet& target, const common::PageOptions& options)
+{
+    // Only pages after the opening one say their failure here; the opening's is said below.
+    auto opened = std::make_shared<bool>(false);
+    const auto fetch = [opened](const QString& statement, QByteArray* body) {
+        const bool ok = SocketCon().openBody(CommandText(statement), body);
+        if (!ok && *opened) common::Dialogs::message(kOpenFailed);
+        return ok;
+    };
+    if (!target.openPaged(sql, options, fetch)) common::AbandonWith(kOpenFailed);
+    *opened = true;
 }
 
 bool TryExecSql(const QString& sql)

@@ -28,6 +28,10 @@ QString CommandText(const QString& sql);
 // Opens "my@sql@% " + sql and gives the rows with their fields to `target`, which is then open
 // on its first row. Failing: "网络异常不能提取数据！", abandon (the target stays as it was).
 void OpenQuery(const QString& sql, common::DataSet& target);
+// The same for a list that may be large: `target` fetches as it is shown (DataSet::openPaged,
+// rows ordered by the options' key); a set of one page or less is simply loaded. A later page
+// that fails shows "网络异常不能提取数据！" and ends the fetching.
+void OpenPagedQuery(const QString& sql, common::DataSet& target, const common::PageOptions& options = {});
 // Executes "my@sql@% " + sql. Failing: "网络异常操作失败！", abandon.
 void ExecSql(const QString& sql);
 // The same, answering how many rows the statements changed (rows changed by triggers do not

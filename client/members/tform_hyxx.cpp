@@ -8,10 +8,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "client/core/windowregistry.h"
 #include "client/core/datagrid.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
+#include "client/core/windowregistry.h"
 #include "client/members/memberhelpers.h"
 #include "client/members/tform_hy_gzkfw.h"
 #include "client/members/tform_hygl.h"
@@ -97,7 +97,7 @@ void TForm_hyxx::load()
         columns.moveTo(r);
         m_grid->addColumn(columns.text(u"mch"), columns.text(u"zd"), int(columns.value(u"kd").toLongLong()));
     }
-    OpenQuery(m_listSql.isEmpty() ? QStringLiteral("select * from v_hy_ren") : m_listSql, m_rows);
+    OpenPagedQuery(m_listSql.isEmpty() ? QStringLiteral("select * from v_hy_ren") : m_listSql, m_rows);
     m_grid->setDataSet(&m_rows);
     updateCount();
     applyColumnRights();
@@ -143,7 +143,7 @@ void TForm_hyxx::updateCount()
 
 QString TForm_hyxx::countText() const
 {
-    return QStringLiteral("档案记录数：") + QString::number(m_rows.recordCount());
+    return QStringLiteral("档案记录数：") + QString::number(m_rows.totalCount());
 }
 
 std::unique_ptr<TForm_hygl> TForm_hyxx::prepareEditor(int mode)

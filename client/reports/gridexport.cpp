@@ -59,6 +59,21 @@ ExportSheet SheetFromView(const QTableView& view, const common::DataSet& dataSet
                               header->sectionSize(logical), def.type, def.scale});
         fields.append(logical);
     }
+    if (dataSet.isPaged()) {
+        // The whole list, read from the server as it is written.
+        const common::DataSet* source = &dataSet;
+        sheet.sourceCount = dataSet.totalCount();
+        sheet.rowSource = [source, fields](const ExportSheet::RowVisitor& visit) {
+            return source->scan([&](const common::DataSet& page, int r) {
+                QVariantList row;
+                row.reserve(fields.size());
+                for (const int f : fields) row.append(page.value(r, f));
+                visit(row);
+                return true;
+            });
+        };
+        return sheet;
+    }
     sheet.rows.reserve(dataSet.recordCount());
     for (int r = 0; r < dataSet.recordCount(); ++r) {
         QVariantList row;
@@ -67,6 +82,13 @@ ExportSheet SheetFromView(const QTableView& view, const common::DataSet& dataSet
         sheet.rows.append(row);
     }
     return sheet;
+}
+
+bool ExportSheet::forEachRow(const RowVisitor& visit) const
+{
+    if (rowSource) return rowSource(visit);
+    for (const QVariantList& row : rows) visit(row);
+    return true;
 }
 
 ExportSheet SheetFromGrid(const DataGrid& grid, const QString& title)
@@ -137,7 +159,10 @@ QString ExportCellText(const ExportSheet::Column& column, const QVariant& value)
 bool WriteXlsx(const ExportSheet& sheet, const QString& path, QString* error, const ExportProgress& progress)
 {
     const QByteArray file = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(file.constData());
+    // Rows read from the server as they are written go to disk row by row.
+    lxw_workbook_options options{};
+    options.constant_memory = sheet.rowSource ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
     if (!book) return fail(error, QStringLiteral("cannot create the workbook"));
     lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
     lxw_format* boxed = workbook_add_format(book);
@@ -191,8 +216,8 @@ bool WriteXlsx(const ExportSheet& sheet, const QString& path, QString* error, co
     }
 
     const int firstData = kHeaderRow + int(header.size());
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        const QVariantList& row = sheet.rows.at(r);
+    int r = 0;
+    const bool read = sheet.forEachRow([&](const QVariantList& row) {
         const auto sheetRow = lxw_row_t(firstData + r);
         for (int c = 0; c < columnCount; ++c) {
             const auto& column = sheet.columns.at(c);
@@ -226,9 +251,14 @@ bool WriteXlsx(const ExportSheet& sheet, const QString& path, QString* error, co
             worksheet_write_string(ws, sheetRow, sheetColumn, ExportCellText(column, value).toUtf8().constData(),
                                    nullptr);
         }
-        if (progress) progress(r + 1);
-    }
+        ++r;
+        if (progress) progress(r);
+    });
     const lxw_error result = workbook_close(book);
+    if (!read) {
+        QFile::remove(path);
+        return fail(error, QStringLiteral("网络异常不能提取数据！"));
+    }
     if (result != LXW_NO_ERROR) return fail(error, QString::fromUtf8(lxw_strerror(result)));
     return true;
 }
@@ -259,16 +289,18 @@ bool WriteHtml(const ExportSheet& sheet, const QString& path, QString* error, co
         }
         out << "</tr>\n";
     }
-    for (int r = 0; r < sheet.rows.size(); ++r) {
+    int r = 0;
+    const bool read = sheet.forEachRow([&](const QVariantList& row) {
         out << "<tr>";
         for (int c = 0; c < columnCount; ++c) {
             const auto& column = sheet.columns.at(c);
             out << (isNumber(column.type) ? "<td align=\"right\">" : "<td>")
-                << ExportCellText(column, sheet.rows.at(r).value(c)).toHtmlEscaped() << "</td>";
+                << ExportCellText(column, row.value(c)).toHtmlEscaped() << "</td>";
         }
         out << "</tr>\n";
-        if (progress) progress(r + 1);
-    }
+        if (progress) progress(++r);
+    });
+    if (!read) return fail(error, QStringLiteral("网络异常不能提取数据！"));
     out << "</table>\n</body></html>\n";
     out.flush();
     if (!file.commit()) return fail(error, file.errorString());
@@ -281,19 +313,21 @@ bool WriteText(const ExportSheet& sheet, const QString& path, QString* error, co
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(error, file.errorString());
     const int columnCount = int(sheet.columns.size());
     const QList<QStringList> header = HeaderRows(sheet.columns);
-    QList<QStringList> body;
-    body.reserve(sheet.rows.size());
+    // Two passes: the widths first, then the lines (a list read from the server is read twice
+    // rather than held).
     QList<int> widths(columnCount, 0);
     for (const QStringList& row : header)
         for (int c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], displayWidth(row.at(c)));
-    for (const QVariantList& values : sheet.rows) {
+    const auto cellsOf = [&](const QVariantList& values) {
         QStringList row;
-        for (int c = 0; c < columnCount; ++c) {
-            row.append(ExportCellText(sheet.columns.at(c), values.value(c)));
-            widths[c] = std::max(widths[c], displayWidth(row.last()));
-        }
-        body.append(row);
-    }
+        for (int c = 0; c < columnCount; ++c) row.append(ExportCellText(sheet.columns.at(c), values.value(c)));
+        return row;
+    };
+    if (!sheet.forEachRow([&](const QVariantList& values) {
+            const QStringList row = cellsOf(values);
+            for (int c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], displayWidth(row.at(c)));
+        }))
+        return fail(error, QStringLiteral("网络异常不能提取数据！"));
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     auto line = [&](const QStringList& cells) {
@@ -309,10 +343,12 @@ bool WriteText(const ExportSheet& sheet, const QString& path, QString* error, co
     };
     out << sheet.title << "\n";
     for (const QStringList& row : header) line(row);
-    for (int r = 0; r < body.size(); ++r) {
-        line(body.at(r));
-        if (progress) progress(r + 1);
-    }
+    int r = 0;
+    if (!sheet.forEachRow([&](const QVariantList& values) {
+            line(cellsOf(values));
+            if (progress) progress(++r);
+        }))
+        return fail(error, QStringLiteral("网络异常不能提取数据！"));
     out.flush();
     if (!file.commit()) return fail(error, file.errorString());
     return true;

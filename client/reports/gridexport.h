@@ -28,6 +28,14 @@ struct ExportSheet {
     QString title;
     QList<Column> columns;
     QList<QVariantList> rows;
+    // For a list fetched as shown: its rows read page by page as they are written, instead of
+    // `rows` (visits each row in order; false when reading failed), and how many there are.
+    using RowVisitor = std::function<void(const QVariantList&)>;
+    std::function<bool(const RowVisitor&)> rowSource;
+    qint64 sourceCount = 0;
+
+    qint64 rowCount() const { return rowSource ? sourceCount : rows.size(); }
+    bool forEachRow(const RowVisitor& visit) const;
 };
 
 // The columns the grid shows (hidden ones left out, so a column hidden for lack of a right never

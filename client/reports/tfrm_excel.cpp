@@ -53,7 +53,7 @@ Tfrm_Excel::Tfrm_Excel(ExportSheet sheet, const QString& fileName, QWidget* pare
     m_type->addItem(QStringLiteral("文本文件(空格分隔) (*.txt)"), int(ExportFormat::Text));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setRange(0, std::max(1, int(m_sheet.rows.size())));
+    m_progress->setRange(0, std::max(1, int(m_sheet.rowCount())));
     m_progress->setValue(0);
     grid->addWidget(new QLabel(QStringLiteral("保存在："), this), 0, 0);
     grid->addWidget(m_dir, 0, 1);
@@ -99,7 +99,7 @@ void Tfrm_Excel::save()
     QString error;
     m_progress->setValue(0);
     const bool written = QDir(folder).exists() && WriteExport(format, m_sheet, path, &error, [this](int row) {
-                             if (row % 256 == 0 || row == m_sheet.rows.size()) m_progress->setValue(row);
+                             if (row % 256 == 0 || row == m_sheet.rowCount()) m_progress->setValue(row);
                          });
     if (!written) common::AbandonWith(QStringLiteral("文件保存错误！"));
     m_written = path;

@@ -123,9 +123,8 @@ void TForm_stockdoc::buildWindow()
     auto* last = nav("last_Action", "至尾", QKeySequence(Qt::CTRL | Qt::Key_End), 2);
     auto* append = makeAction("append_Action", QStringLiteral("追加分录"), QKeySequence(Qt::Key_F8), &TForm_stockdoc::appendLine);
     auto* remove = makeAction("remove_Action", QStringLiteral("删除分录"), QKeySequence(Qt::Key_F9), &TForm_stockdoc::deleteLine);
-    // The data set appends at the end: an inserted line takes the next number, after the others.
     auto* insert = makeAction("insert_Action", QStringLiteral("插入分录(&I)"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                              &TForm_stockdoc::appendLine);
+                              &TForm_stockdoc::insertLine);
     auto* widths = new QAction(QStringLiteral("设置表格宽度"), this);
     widths->setObjectName(QStringLiteral("widths_Action"));
     widths->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -207,6 +206,8 @@ void TForm_stockdoc::buildWindow()
     for (const StockLineColumn& c : m_kind.columns) {
         m_grid->addColumn(c.caption, c.field, c.width);
         if (c.sum && m_kind.footer) m_grid->setFooterSum(c.field);
+        // What the window computes or fills from the goods is shown, never typed.
+        if (c.readOnly) m_grid->model()->setFieldReadOnly(c.field);
     }
     m_grid->setFooterVisible(m_kind.footer);
     if (m_kind.footer) m_grid->setFooterText(QStringLiteral("bh"), QStringLiteral("合计"));
@@ -254,12 +255,17 @@ void TForm_stockdoc::buildWindow()
     });
 }
 
-void TForm_stockdoc::numberLine()
+qint64 TForm_stockdoc::lineId(int row) const
 {
-    // A new line gets its number, the kind, the operator and zeros when something is first typed
-    // into it (a line left blank stays no line).
+    return m_lines.value(row, m_lines.fieldIndex(u"id")).toLongLong();
+}
+
+void TForm_stockdoc::numberLine(qint64 id)
+{
+    // A new line gets its number (`id`, or the next one), the kind, the operator and zeros when
+    // something is first typed into it (a line left blank stays no line), or when it is inserted.
     if (m_lines.value(u"id").toLongLong() != 0) return;
-    setLine(QStringLiteral("id"), ++m_lastId);
+    setLine(QStringLiteral("id"), id > 0 ? id : ++m_lastId);
     setLine(QStringLiteral("flag"), m_kind.code);
     setLine(QStringLiteral("czy"), Sysinfo().czy);
     for (const char* f : {"sl", "dj", "je", "pdsl", "kcsl", "xsje", "jf", "cbj"})
@@ -461,7 +467,8 @@ void TForm_stockdoc::cellChanged(int row, const QString& field)
     if (row != m_lines.currentRow()) m_lines.moveTo(row);
     numberLine();
     m_changed.insert(m_lines.value(u"id").toLongLong());
-    if (field == QLatin1String("bh") && m_lines.text(u"mch").trimmed().isEmpty() && !m_lines.text(u"bh").trimmed().isEmpty()) {
+    if (field == QLatin1String("bh") && !m_lines.text(u"bh").trimmed().isEmpty()) {
+        // A changed code fills the line anew: its name and unit are not typed, so they must follow.
         fillGoods(m_lines.text(u"bh").trimmed());
     } else if (field == QLatin1String("pdsl") || (m_kind.code == 4 && field == QLatin1String("dj"))) {
         const Money sl = NumberValue(m_lines.text(u"pdsl")) - NumberValue(m_lines.text(u"kcsl"));
@@ -488,7 +495,12 @@ void TForm_stockdoc::fillGoods(const QString& code)
                   goods);
     else
         OpenQuery(QStringLiteral("select * from s_goods where bh=%1").arg(Q(code)), goods);
-    if (goods.isEmpty()) return;
+    if (goods.isEmpty()) {
+        // No such goods (refused when the cursor leaves the line): no other goods' name stays.
+        setLine(QStringLiteral("mch"), QString());
+        setLine(QStringLiteral("dw"), QString());
+        return;
+    }
     setLine(QStringLiteral("mch"), goods.text(u"mch"));
     setLine(QStringLiteral("dw"), goods.text(u"dw"));
     if (m_kind.priceFromCatalogue) setLine(QStringLiteral("dj"), NumberText(goods.text(u"jj")));
@@ -602,6 +614,54 @@ void TForm_stockdoc::appendLine()
     if (m_state == 0) return;
     storeChangedLines();
     GridAppendRow(m_grid->view());
+}
+
+void TForm_stockdoc::insertLine()
+{
+    if (m_state == 0) return;
+    QTableView* view = m_grid->view();
+    const auto toFirstColumn = [&] {
+        view->setCurrentIndex(view->model()->index(m_lines.currentRow(), view->horizontalHeader()->logicalIndex(0)));
+        view->setFocus();
+    };
+    if (m_lines.state() == common::DataSet::State::Insert && m_lines.text(u"bh").trimmed().isEmpty()) {
+        toFirstColumn();  // the cursor is on a new line already
+        return;
+    }
+    storeChangedLines();
+    const int row = m_lines.currentRow();
+    if (row < 0) {
+        GridAppendRow(view);
+        return;
+    }
+    // The new line takes the number of the first numbered line from here on, and those lines
+    // move one number up, on screen and in their work rows: the numbers stay in the shown order,
+    // so the saved document's lines do too. The work rows pass through negative numbers, so no
+    // two ever share one.
+    qint64 id = 0;
+    for (int r = row; r < m_lines.recordCount() && id == 0; ++r) id = lineId(r);
+    m_busy = true;
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    if (id > 0) {
+        const QString mine = QStringLiteral("czy=%1 and flag=%2").arg(Q(Sysinfo().czy)).arg(m_kind.code);
+        ExecSql(QStringLiteral("update t_jxc_tmp set id=-id-1 where %1 and id>=%2;"
+                               "update t_jxc_tmp set id=-id where %1 and id<0")
+                    .arg(mine)
+                    .arg(id));
+        QSet<qint64> stored;
+        for (qint64 s : std::as_const(m_stored)) stored.insert(s >= id ? s + 1 : s);
+        m_stored = stored;
+        for (int r = 0; r < m_lines.recordCount(); ++r) {
+            if (lineId(r) < id) continue;
+            m_lines.moveTo(r);
+            setLine(QStringLiteral("id"), lineId(r) + 1);
+        }
+        ++m_lastId;
+        m_lines.moveTo(row);
+    }
+    m_lines.insert();
+    numberLine(id);
+    toFirstColumn();
 }
 
 void TForm_stockdoc::deleteLine()

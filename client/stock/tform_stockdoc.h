@@ -53,6 +53,7 @@ public:
     void deleteDocument();
     void browse(int step);  // -2 first, -1 previous, 1 next, 2 last
     void appendLine();
+    void insertLine();  // a new line before the current one
     void deleteLine();
     void chooseGoods();        // the goods lookup for the current line (Ctrl+Enter)
     void chooseSale();         // the sales-document lookup (sales return)
@@ -77,7 +78,8 @@ private:
     void reloadHeaders(const QString& number);
     void cellChanged(int row, const QString& field);
     void fillGoods(const QString& code);
-    void numberLine();
+    void numberLine(qint64 id = 0);
+    qint64 lineId(int row) const;
     bool storeLine(qint64 id);  // checks line `id`, then writes its work row; abandons when refused
     void setLine(const QString& field, const QVariant& value);
     QString partyCode() const;

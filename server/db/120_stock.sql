@@ -149,6 +149,8 @@ CREATE TABLE t_jxc_tmp (
 ALTER TABLE t_sale_mx ADD COLUMN kcflag int NOT NULL DEFAULT 0;
 ALTER TABLE t_sale_mx ADD COLUMN cbj decimal(18,2) NOT NULL DEFAULT 0;
 CREATE INDEX ix_t_sale_mx_kc ON t_sale_mx (bh, gsbh) WHERE kcflag = 1;
+-- A gift given out of the stock (t_th_lp.kcflag 1) keeps its cost the same way, for the margin report.
+ALTER TABLE t_th_lp ADD COLUMN cbj decimal(18,2) NOT NULL DEFAULT 0;
 
 -- Whole cents in every amount of the documents, the work lines and the balance's cost.
 CREATE TRIGGER tr_t_jxc_cgd_cents BEFORE INSERT ON t_jxc_cgd
@@ -180,6 +182,10 @@ BEGIN
   SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.sl) OR NOT vm_cents(new.dj);
 END;
 CREATE TRIGGER tr_t_sale_mx_cbj_cents BEFORE UPDATE OF cbj ON t_sale_mx
+BEGIN
+  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.cbj);
+END;
+CREATE TRIGGER tr_t_th_lp_cbj_cents BEFORE INSERT ON t_th_lp
 BEGIN
   SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.cbj);
 END;

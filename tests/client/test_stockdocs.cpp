@@ -1,7 +1,9 @@
 // The stock document windows driven by keys as their operators use them: a purchase receipt typed
-// line by line raises the stock, a stocktake counts the difference, a deleted line is not booked,
-// lines come from a workbook, a printed document needs the right to change, an edit keeps its
-// month, and a document is marked printed only when it printed.
+// line by line raises the stock, computed cells take no typing, an inserted line keeps its place,
+// a purchase return and a transfer move the balances, a stocktake counts the difference, a sales
+// return takes its sale from the lookup, a deleted line is not booked, lines come from a workbook,
+// a printed document needs the right to change, an edit keeps its month, and a document is marked
+// printed only when it printed.
 #include <QtTest>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTableView>
 
 #include "client/core/datagrid.h"
+#include "client/core/lookupwindow.h"
 #include "client/core/printmodule.h"
 #include "client/core/sysinfo.h"
 #include "client/stock/stockwindows.h"
@@ -71,10 +74,12 @@ private slots:
         SetPrintModuleDir(QDir(qEnvironmentVariable("VMHYGL_TEST_BINARY_DIR")).filePath(QStringLiteral("dll")));
         QVERIFY(sql("insert into s_jxc_gys (bh, mch) values ('S1', '供应甲'), ('S2', '供应乙')"));
         QVERIFY(sql("insert into s_goods (bh, mch, dw, dj, jj, flag) values ('G1', '毛巾', '条', 10, 4, 1), "
-                    "('G2', '香皂', '块', 6, 3, 1)"));
+                    "('G2', '香皂', '块', 6, 3, 1), ('G3', '牙刷', '支', 2, 1, 1)"));
+        QVERIFY(sql("insert into s_gs (bh, mch) select '002', '分店' where not exists (select 1 from s_gs where bh='002')"));
         QVERIFY(sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k1', '库管', '001', 0, ''), "
-                    "('k2', '盘点员', '001', 0, '')"));
-        QVERIFY(sql("insert into s_czy_qx (bh, mch) values ('k1', '采购收货'), ('k2', '仓库盘点'), ('k2', '销售退货')"));
+                    "('k2', '盘点员', '001', 0, ''), ('k3', '退货员', '001', 0, ''), ('k4', '调拨员', '001', 0, '')"));
+        QVERIFY(sql("insert into s_czy_qx (bh, mch) values ('k1', '采购收货'), ('k2', '仓库盘点'), ('k2', '销售退货'), "
+                    "('k3', '采购退货'), ('k4', '仓库调拨')"));
     }
 
     void init()
@@ -109,6 +114,11 @@ private slots:
         QCOMPARE(currentField(w), QStringLiteral("sl"));
         typeCell(w, QStringLiteral("12"));
         QCOMPARE(w.lines().text(u"je"), QStringLiteral("60.00"));
+        // The amount is computed: a key typed into it opens no editor and changes nothing.
+        QCOMPARE(currentField(w), QStringLiteral("je"));
+        QTest::keyClick(w.grid()->view(), '9');
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.grid()->view()));
+        QCOMPARE(w.lines().text(u"je"), QStringLiteral("60.00"));
         typeCell(w, QString());  // amount
         typeCell(w, QString());  // remark: the next line
         QCOMPARE(w.lines().recordCount(), 2);
@@ -123,6 +133,137 @@ private slots:
                  QStringLiteral("G1=12@5 G2=3@3"));
         QCOMPARE(value("select zhd || gys || count(*) from t_jxc_cgd"), QStringLiteral("k1S12"));
         QCOMPARE(value("select count(*) from t_jxc_tmp where czy='k1'"), QStringLiteral("2"));  // the shown document's lines
+    }
+
+    // Ctrl+I puts a new line before the current one; the lines are saved in the order shown.
+    void insertedLineKeepsItsPlace()
+    {
+        logIn(QStringLiteral("k1"));
+        DialogRecorder rec;
+        TForm_cgsh w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        key(w, Qt::Key_F3);
+        QTest::keyClick(w.partyList(), Qt::Key_Down);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Insert);
+        const auto typeLine = [&](const char* goods, const char* quantity) {
+            typeCell(w, QString::fromLatin1(goods));
+            typeCell(w, QString());
+            typeCell(w, QString::fromLatin1(quantity));
+        };
+        typeLine("G1", "1");
+        typeCell(w, QString());
+        typeCell(w, QString());  // on to a new line
+        typeLine("G2", "2");
+        key(w, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(w.lines().recordCount(), 3);
+        QCOMPARE(w.lines().currentRow(), 1);
+        QCOMPARE(currentField(w), QStringLiteral("bh"));
+        typeLine("G3", "3");
+        key(w, Qt::Key_I, Qt::ControlModifier);  // before the new line too
+        typeLine("G1", "4");
+        QStringList shown;
+        for (int r = 0; r < w.lines().recordCount(); ++r) shown << w.lines().text(r, w.lines().fieldIndex(u"bh"));
+        QCOMPARE(shown, (QStringList{"G1", "G1", "G3", "G2"}));
+        key(w, Qt::Key_F2);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        QCOMPARE(value("select group_concat(bh || '=' || sl, ' ') from (select * from t_jxc_cgd order by id)"),
+                 QStringLiteral("G1=1 G1=4 G3=3 G2=2"));
+        QCOMPARE(w.lines().text(1, w.lines().fieldIndex(u"sl")), QStringLiteral("4.00"));  // shown as saved
+    }
+
+    // A purchase return (k3) and a transfer (k4), each typed by an operator holding just its
+    // window's right: the balances move at the document's branch and at the receiving one.
+    void returnAndTransferByKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("party");
+        QTest::addColumn<QString>("balances");
+        QTest::newRow("purchase return") << 2 << "k3" << "S1-供应甲" << "001/G1=7@4";
+        QTest::newRow("transfer") << 3 << "k4" << "002-分店" << "001/G1=7@4 002/G1=3@4";
+    }
+    void returnAndTransferByKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, op);
+        QFETCH(QString, party);
+        QFETCH(QString, balances);
+        QVERIFY(testsupport::ReceiveStock(m_client.admin(), QStringLiteral("G1"), QStringLiteral("001"), QStringLiteral("10"),
+                                          QStringLiteral("4"), QStringLiteral("S1"))
+                    .startsWith(QStringLiteral("CG")));
+        logIn(op);
+        DialogRecorder rec;
+        std::unique_ptr<TForm_stockdoc> window;
+        if (kind == 2)
+            window = std::make_unique<TForm_cgthd>();
+        else
+            window = std::make_unique<TForm_dbd>();
+        TForm_stockdoc& w = *window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        key(w, Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.partyList()));
+        QTest::keyClick(w.partyList(), Qt::Key_Down);
+        QCOMPARE(w.partyList()->currentText(), party);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Insert);
+        typeCell(w, QStringLiteral("G1"));
+        QCOMPARE(w.lines().text(u"mch"), QStringLiteral("毛巾"));
+        QCOMPARE(currentField(w), QStringLiteral("dj"));
+        typeCell(w, QStringLiteral("4"));
+        typeCell(w, QStringLiteral("3"));
+        QCOMPARE(w.lines().text(u"je"), QStringLiteral("12.00"));
+        key(w, Qt::Key_F2);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        QCOMPARE(w.status(), QStringLiteral("浏览"));
+        QCOMPARE(value(QStringLiteral("select zhd || '|' || count(*) from %1").arg(w.kind().table)), op + QStringLiteral("|1"));
+        QCOMPARE(value("select group_concat(gsbh || '/' || bh || '=' || sl || '@' || dj, ' ') from "
+                       "(select * from t_jxc_spye where sl <> 0 order by gsbh, bh)"),
+                 balances);
+    }
+
+    // In the sales number of a sales return Ctrl+Enter opens the lookup of today's sales; the sale
+    // chosen there fills the line's number and card, and the return is booked against it.
+    void salesReturnPicksTheSale()
+    {
+        QVERIFY(sql("insert into s_card (bh, mch, state, jf, ljjf) values ('C1', '张三', '启用', 50, 50)"));
+        QVERIFY(sql("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, cardbh, bs, id) values "
+                    "('admin', 'G1', '毛巾', 10, 1, 1, 10, 0, 'C1', 0, 1)"));
+        const QString sale = testsupport::QueryValue(
+            m_client.admin(), QStringLiteral("exec p_save_jzh 'admin','001',10,0,0,0,0,0,0,10,0,0,0,'','C1','','','','',0,'',0"));
+        QVERIFY2(sale.startsWith(QStringLiteral("001")), qPrintable(sale));
+        logIn(QStringLiteral("k2"));
+        DialogRecorder rec;
+        TForm_xsthd w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        key(w, Qt::Key_F3);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Insert);
+        typeCell(w, QStringLiteral("G1"));
+        typeCell(w, QStringLiteral("10"));
+        typeCell(w, QStringLiteral("1"));
+        typeCell(w, QString());
+        QCOMPARE(currentField(w), QStringLiteral("xsdh"));
+        QString listed;
+        testsupport::ModalDriver driver([&](QDialog* d) {
+            auto* help = qobject_cast<TForm_help*>(d);
+            QVERIFY(help);
+            QTest::keyClicks(help->searchField(), sale);
+            QTest::keyClick(help->searchField(), Qt::Key_Enter);
+            listed = help->rows().text(u"dh");
+            QTest::keyClick(help->searchField(), Qt::Key_PageDown);
+        }, true);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Enter, Qt::ControlModifier);
+        QTRY_COMPARE(driver.answered(), 1);
+        QCOMPARE(listed, sale);
+        QCOMPARE(w.lines().text(u"xsdh"), sale);
+        QCOMPARE(w.lines().text(u"cardbh"), QStringLiteral("C1"));
+        QApplication::setActiveWindow(&w);  // back from the lookup window
+        key(w, Qt::Key_F2);
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        QCOMPARE(w.status(), QStringLiteral("浏览"));
+        QCOMPARE(value("select xsdh || '|' || cardbh || '|' || sl from t_jxc_xsthd"), sale + QStringLiteral("|C1|1"));
+        QCOMPARE(value("select sl from t_jxc_spye where bh='G1'"), QStringLiteral("0.00"));  // sold one, one back
     }
 
     // A line deleted with F9 goes from the work rows too, so the save books only what is shown.

@@ -550,6 +550,64 @@ private slots:
             }
     }
 
+    // insert() puts the new row before the current one; posted it stays there, cancelled the
+    // set is as it was; with a sort it goes to its sorted place; on an empty set it appends.
+    void insertBeforeTheCurrentRow()
+    {
+        DataSet ds;
+        loadGoods(ds);
+        DataSetModel model(&ds);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        ds.moveTo(1);
+        QVERIFY(ds.insert());
+        QCOMPARE(ds.state(), DataSet::State::Insert);
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0].at(1).toInt(), 1);
+        QVERIFY(ds.setValue(u"bh", u"009"_s));
+        QCOMPARE(codes(ds), (QStringList{"001", "009", "002", "003"}));
+        ds.cancel();
+        QCOMPARE(codes(ds), (QStringList{"001", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("002"));
+        QCOMPARE(ds.changeCount(), 0);
+
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"009"_s));
+        QVERIFY(ds.post());
+        QCOMPARE(codes(ds), (QStringList{"001", "009", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("009"));
+        QCOMPARE(describe(ds.changes()), QStringLiteral("ins:/009/"));
+        // Another insert before the first row, then a cancel further on leaves the rest in place.
+        ds.first();
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"000"_s));
+        QVERIFY(ds.post());
+        ds.last();
+        QVERIFY(ds.insert());
+        ds.cancel();
+        QCOMPARE(codes(ds), (QStringList{"000", "001", "009", "002", "003"}));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("003"));
+        ds.mergeChanges();
+        QCOMPARE(codes(ds), (QStringList{"000", "001", "009", "002", "003"}));
+
+        QVERIFY(ds.sortBy(u"bh"));
+        ds.moveTo(1);
+        QVERIFY(ds.insert());
+        QVERIFY(ds.setValue(u"bh", u"999"_s));
+        QVERIFY(ds.post());
+        QCOMPARE(codes(ds).last(), QStringLiteral("999"));
+        QCOMPARE(ds.text(u"bh"), QStringLiteral("999"));
+
+        DataSet empty;
+        empty.setFields({FieldDef{u"bh"_s, FieldType::Text, 10, 0, true}});
+        QVERIFY(empty.insert());
+        QCOMPARE(empty.recordCount(), 1);
+        QCOMPARE(empty.state(), DataSet::State::Insert);
+        DataSet closed;
+        QVERIFY(!closed.insert());
+    }
+
     void mergeChangesKeepsCurrentValues()
     {
         DataSet ds;
@@ -864,10 +922,75 @@ private slots:
         loadGoods(ds);
         QCOMPARE(model.rowCount(), 3);
 
+        // A read-only field refuses the grid's edits; the other cells and the data set take them.
+        model.setFieldReadOnly(u"JE"_s);
+        QVERIFY(!(model.flags(model.index(0, 3)) & Qt::ItemIsEditable));
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!model.setData(model.index(0, 3), u"1"_s));
+        QCOMPARE(ds.changeCount(), 0);
+        QVERIFY(ds.edit() && ds.setValue(u"je", u"1"_s) && ds.post());
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("1.00"));
+        ds.cancelUpdates();
+
         model.setReadOnly(true);
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
         QVERIFY(!model.setData(model.index(0, 1), u"x"_s));
         QCOMPARE(ds.changeCount(), 0);
+    }
+
+    // Paging drops only the statement's own last order, never one inside a subquery or a text.
+    void pagedStatementsDropTheOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("none") << "select * from s_card"
+                              << "select * from s_card";
+        QTest::newRow("trailing") << "select * from V_card_gl  order by bh"
+                                  << "select * from V_card_gl";
+        QTest::newRow("descending, upper case") << "select * from t WHERE a=1 ORDER BY +dh DESC"
+                                                << "select * from t WHERE a=1";
+        QTest::newRow("inside a subquery stays") << "select * from t where x in (select y from u order by y)"
+                                                 << "select * from t where x in (select y from u order by y)";
+        QTest::newRow("inside a text stays") << "select * from t where a='x order by y'"
+                                             << "select * from t where a='x order by y'";
+        QTest::newRow("a column named like it stays") << "select border, orders from t"
+                                                      << "select border, orders from t";
+    }
+    void pagedStatementsDropTheOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, base);
+        QCOMPARE(PagedStatements::withoutOrder(sql), base);
+    }
+
+    // The row after (value, key) in each order; NULL sorts first ascending, last descending.
+    void pagedStatementsContinueAfterTheLastRow_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("key") << "" << true << QVariant() << "bh > 'C''1'";
+        QTest::newRow("text ascending") << "mch" << true << QVariant(u"张"_s)
+                                        << "(mch > '张' or (mch = '张' and bh > 'C''1'))";
+        QTest::newRow("null ascending") << "mch" << true << QVariant()
+                                        << "((mch is null and bh > 'C''1') or mch is not null)";
+        QTest::newRow("text descending") << "mch" << false << QVariant(u"张"_s)
+                                         << "(mch < '张' or (mch = '张' and bh < 'C''1') or mch is null)";
+        QTest::newRow("null descending") << "mch" << false << QVariant() << "(mch is null and bh < 'C''1')";
+    }
+    void pagedStatementsContinueAfterTheLastRow()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QVariant, value);
+        QFETCH(QString, condition);
+        PagedStatements st;
+        st.base = u"select * from s_card"_s;
+        st.key = u"bh"_s;
+        st.sortField = sort;
+        st.sortAscending = ascending;
+        QCOMPARE(st.afterCondition(value, QVariant(u"C'1"_s)), condition);
     }
 
     void modelOutlivesItsDataSet()

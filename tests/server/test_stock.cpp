@@ -164,18 +164,28 @@ private slots:
         // A later purchase changes the cost; the sale keeps the cost of its time.
         QVERIFY(run("cg G1:3@16").startsWith(QStringLiteral("CG")));
         QVERIFY(run("xt G1:1@10").startsWith(QStringLiteral("XT")));
-        QCborMap r;
-        QVERIFY2(m_conn->open(QStringLiteral("my@sql@% exec p_jxc_spml '%1 00:00','%1 23:59','所有'").arg(Today()), &r),
-                 qPrintable(m_conn->lastError()));
-        QStringList got;
-        for (const QCborValue& row : r.value(QLatin1String("rows")).toArray()) {
-            QStringList cells;
-            for (const QCborValue& c : row.toArray())
-                cells << (c.isDouble() ? QString::number(c.toDouble(), 'f', 2) : c.toVariant().toString());
-            got << cells.join(QLatin1Char('|'));
-        }
         // G1: 3 sold for 30 at 6, one returned for 10 at today's cost 7.5; G2: 2 for 8 at no cost.
-        QCOMPARE(got, (QStringList{"G1|毛巾|日用|条|2.00|20.00|10.50|9.50", "G2|香皂|日用|块|2.00|8.00|0.00|8.00"}));
+        QCOMPARE(margin(), (QStringList{"G1|毛巾|日用|条|2.00|20.00|10.50|9.50", "G2|香皂|日用|块|2.00|8.00|0.00|8.00"}));
+    }
+
+    // With the gifts kept in the stock, a stock goods given for points leaves the stock at the
+    // cost of the moment and the margin report counts that cost; a service given moves nothing.
+    void giftExchangeTakesStockAtItsCost()
+    {
+        QVERIFY(run("cg G1:10@5").startsWith(QStringLiteral("CG")));
+        QVERIFY(run("cg G1:10@7").startsWith(QStringLiteral("CG")));
+        sql("update s_goods set jf=10 where bh in ('G1','SV')");
+        sql("update s_system_param set paramvalue='1' where sn=33");
+        const auto off = qScopeGuard([this] { sql("update s_system_param set paramvalue='0' where sn=33"); });
+        sql("insert into t_th_lp_tmp (czy, gsbh, cardbh, bh, mch, sl, dgjf, jf) values "
+            "('admin', '001', 'C1', 'G1', '毛巾', 2, 10, 20), ('admin', '001', 'C1', 'SV', '按摩', 1, 10, 10)");
+        const QString dh = QueryValue(QStringLiteral("exec p_save_th_lp '001','C1','admin',30,'','','',1"));
+        QVERIFY2(dh.startsWith(QStringLiteral("LP001")), qPrintable(dh));
+        QCOMPARE(rows("select bh || '|' || kcflag || '|' || cbj from t_th_lp order by bh"), (QStringList{"G1|1|6", "SV|0|0"}));
+        QCOMPARE(rows("select gsbh || '/' || bh || '=' || sl from t_jxc_spye order by bh"), QStringList{"001/G1=18"});
+        // A later purchase moves the cost; the exchange keeps the cost of its time.
+        QVERIFY(run("cg G1:2@16").startsWith(QStringLiteral("CG")));
+        QCOMPARE(margin(), QStringList{"G1|毛巾|日用|条|2.00|0.00|12.00|-12.00"});
     }
 
     // The loader puts a document's lines into the operator's own work rows only.
@@ -285,6 +295,21 @@ private:
         return QueryValue(QStringLiteral("exec %1 %2,'001','%3',%4,'admin'").arg(QLatin1String(kind.save), state, dh, args));
     }
 
+    // Today's margin report for every branch, a row per goods with its cells joined by "|".
+    QStringList margin()
+    {
+        QCborMap r;
+        if (!m_conn->open(QStringLiteral("my@sql@% exec p_jxc_spml '%1 00:00','%1 23:59','所有'").arg(Today()), &r))
+            return {QStringLiteral("ERROR ") + m_conn->lastError()};
+        QStringList got;
+        for (const QCborValue& row : r.value(QLatin1String("rows")).toArray()) {
+            QStringList cells;
+            for (const QCborValue& c : row.toArray())
+                cells << (c.isDouble() ? QString::number(c.toDouble(), 'f', 2) : c.toVariant().toString());
+            got << cells.join(QLatin1Char('|'));
+        }
+        return got;
+    }
     QString QueryValue(const QString& text) { return testsupport::QueryValue(*m_conn, text); }
     void sql(const QString& text) { QVERIFY2(m_conn->execute(QStringLiteral("my@sql@% ") + text), qPrintable(m_conn->lastError())); }
     void sql(const char* text) { sql(QString::fromUtf8(text)); }

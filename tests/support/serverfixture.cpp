@@ -156,6 +156,11 @@ QString ClearCardSql(const QString& card)
                         "and m.bh=t_jxc_spye.bh and m.gsbh=t_jxc_spye.gsbh%1), 0), 2)")
              .arg(card.isEmpty() ? QString()
                                  : QStringLiteral(" and m.dh in (select dh from t_sale_hz where cardbh=%1)").arg(bh));
+    // And the stock gifts exchanged with the card took.
+    s << QStringLiteral("update t_jxc_spye set sl = round(sl + ifnull((select sum(x.sl) from t_th_lp x where x.kcflag=1 "
+                        "and x.bh=t_jxc_spye.bh and x.gsbh=t_jxc_spye.gsbh%1), 0), 2)")
+             .arg(card.isEmpty() ? QString() : QStringLiteral(" and x.cardbh=%1").arg(bh))
+      << QStringLiteral("delete from t_th_lp%1").arg(where("cardbh"));
     if (card.isEmpty()) {
         s << QStringLiteral("delete from t_sale_mx") << QStringLiteral("delete from t_sale_hz")
           << QStringLiteral("delete from t_sale_mx_tmp");

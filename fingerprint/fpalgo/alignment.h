@@ -45,7 +45,8 @@ struct Candidate {
 extern double gMinScore;
 
 // Up to three candidates, strongest first: alignments grown from the pairs of minutiae whose
-// local structures agree best or that most agreeing minutia pairs vote for; none when no alignment pairs enough of the overlapping minutiae.
+// local structures agree best or that most agreeing minutia pairs vote for; none when no
+// alignment pairs enough of the overlapping minutiae.
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored);
 
 // The transformation that lays the anchor's live minutia onto its stored one.

@@ -36,8 +36,8 @@ constexpr double kPairReach = 3.5;
 constexpr double kPairReachShare = 0.06;
 constexpr double kPairTurnTolerance = 24.0;
 // A minutia whose sense turned round (an ending seen as a bifurcation on dry or wet skin) pairs
-// too, but counts for less.
-constexpr double kFlippedWeight = 0.8;
+// too, with this weight, when no minutia of the same sense is at hand.
+constexpr double kFlippedWeight = 1.0;
 constexpr int kLocalFitPairs = 3;
 // Minutiae within this reach of one of the other record count as overlapping.
 constexpr double kOverlapReach = 16.0;
@@ -368,7 +368,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
 
 // Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
 // listed; a weaker one keeps only its seed.
-double gMinScore = 1.6;
+double gMinScore = 1.7;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {

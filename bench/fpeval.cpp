@@ -1,11 +1,15 @@
 // Accuracy and speed of the fingerprint template library on synthetic fingers.
 //
-// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram]
+// fpeval [--fingers N] [--impressions M] [--seed S] [--dump DIR] [--histogram] [--truth]
+//        [--min-score X]
 //        [--mild|--moderate|--strong|--hard [--set dev|eval]]
 //
 // --cache FILE: keeps the templates and the conditions of their impressions in FILE and reads
 // them back on the next run with the same options (no synthesis, no extraction timing), for
 // quick rounds on the comparison alone.
+//
+// --truth: genuine refusals by the number of minutiae that truly show the same point of the
+// finger. --min-score: the least score of an accepted alignment, for tuning on the development set.
 //
 // --hard: fingers of varied pattern class, ridge spacing and contrast; impressions turned up to
 // 30 degrees, shifted, elastically warped, 60..90 % in contact, dry or wet, blurred and noisy.
@@ -26,7 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "fpalgo/alignment.h"
 #include "fpalgo/fpalgo.h"
+#include "fpalgo/record.h"
+#include "fpalgo/templatetext.h"
 #include "nbispeer.h"
 #include "synthfinger.h"
 
@@ -68,6 +75,7 @@ struct Options {
     std::string dump;
     std::string cache;
     bool histogram = false;
+    bool truth = false;
     bool varied = false;
     std::string set = "dev";
     synth::Distortion distortion;
@@ -87,6 +95,10 @@ Options Parse(int argc, char** argv)
             o.seed = std::uint32_t(std::strtoul(next(), nullptr, 10));
         else if (a == "--histogram")
             o.histogram = true;
+        else if (a == "--truth")
+            o.truth = true;
+        else if (a == "--min-score")
+            fpalgo::gMinScore = std::atof(next());
         else if (a == "--cache")
             o.cache = next();
         else if (a == "--dump")
@@ -175,6 +187,45 @@ bool LoadCache(const std::string& path, int n, int m, std::vector<std::vector<st
     }
     std::fclose(f);
     return lines == n * m;
+}
+
+// Minutiae of two impressions that show the same master point (within a ridge period), one to
+// one: how many pairs a perfect matcher could make.
+int TrueCorrespondences(const std::string& a, const synth::ImpressionInfo& ia, const std::string& b,
+                        const synth::ImpressionInfo& ib)
+{
+    if (a.empty() || b.empty()) return 0;
+    auto master = [](const std::string& t, const synth::ImpressionInfo& info) {
+        const fpalgo::Record r = fpalgo::FirstRecord(fpalgo::ReadTemplateText(t.c_str()));
+        std::vector<std::pair<double, double>> out;
+        for (int k = 0; k < r[1] && k < fpalgo::kMaxMinutiae; ++k) {
+            // Record units are 8/3 image pixels; the image is the raw window scaled by 200/274.
+            const double x = r[4 + 4 * k] * 8.0 / 3.0, y = r[5 + 4 * k] * 8.0 / 3.0;
+            double sx, sy;
+            info.MasterOf(24 + x * 274.0 / 200.0, 12 + y * 274.0 / 200.0, sx, sy);
+            out.push_back({sx, sy});
+        }
+        return out;
+    };
+    const auto pa = master(a, ia), pb = master(b, ib);
+    std::vector<bool> used(pb.size());
+    int n = 0;
+    for (const auto& p : pa) {
+        int best = -1;
+        double bestD = 12.0 * 12.0;
+        for (std::size_t j = 0; j < pb.size(); ++j) {
+            const double dx = p.first - pb[j].first, dy = p.second - pb[j].second;
+            if (!used[j] && dx * dx + dy * dy < bestD) {
+                bestD = dx * dx + dy * dy;
+                best = int(j);
+            }
+        }
+        if (best >= 0) {
+            used[best] = true;
+            ++n;
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -342,6 +393,20 @@ int main(int argc, char** argv)
             if (genuine[k] < 30) ++buckets[q].refused;
             if (genuine[k] <= 0) ++buckets[q].zero;
         }
+    }
+    if (o.truth) {
+        // Refusals at level 3 by how many minutiae truly correspond.
+        int total[32] = {}, refused[32] = {};
+        for (std::size_t k = 0; k < genuinePairs.size(); ++k) {
+            const Pair& p = genuinePairs[k];
+            const int t = std::min(31, TrueCorrespondences(templates[p.f][p.i], infos[p.f][p.i], templates[p.f][p.j],
+                                                           infos[p.f][p.j]));
+            ++total[t];
+            if (genuine[k] < 30) ++refused[t];
+        }
+        std::printf("true correspondences: pairs, refused at level 3\n");
+        for (int t = 0; t < 32; ++t)
+            if (total[t]) std::printf("  %2d: %5d %5d\n", t, total[t], refused[t]);
     }
     std::printf("genuine pairs by condition      pairs  refused at level 3  scored 0\n");
     for (const Bucket& b : buckets)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -27,18 +28,22 @@ constexpr double kNeighbourTurnTolerance = 25.0;
 constexpr double kMaxRotation = 70.0;
 // Seeds tried, strongest local structures first.
 constexpr int kSeeds = 14;
+constexpr int kPairSeeds = 14;
 // A minutia pairs with one of the other record that lies within this reach of where the local
 // alignment puts it (plus a share of its distance from the seed: skin stretches), turned alike
 // within the direction tolerance.
 constexpr double kPairReach = 3.5;
 constexpr double kPairReachShare = 0.06;
-constexpr double kPairTurnTolerance = 18.0;
+constexpr double kPairTurnTolerance = 24.0;
+// A minutia whose sense turned round (an ending seen as a bifurcation on dry or wet skin) pairs
+// too, with this weight, when no minutia of the same sense is at hand.
+constexpr double kFlippedWeight = 1.0;
 constexpr int kLocalFitPairs = 3;
 // Minutiae within this reach of one of the other record count as overlapping.
 constexpr double kOverlapReach = 16.0;
 constexpr int kMinOverlap = 9;
 // Share of the overlapping minutiae that chance alone pairs between two different fingers.
-constexpr double kOverlapPenalty = 0.3;
+constexpr double kOverlapPenalty = 0.35;
 constexpr int kMaxCandidates = 3;
 
 struct Neighbour {
@@ -124,6 +129,81 @@ double Similarity(const LocalStructure& a, const LocalStructure& b)
     return 2.0 * matched / (a.count + b.count);
 }
 
+// Minutia pairs: every two minutiae of a record within reach, seen along the line between them
+// (its length and each minutia's direction relative to it), the same however the finger lies.
+// Two pairs of the two records that look alike vote for both of their correspondences and for
+// the turn between the records; a correspondence that many pairs vote for is a sound seed even
+// where the nearest neighbours differ because a minutia is missing or spurious.
+constexpr double kEdgeReach = 72.0;
+constexpr double kEdgeDistanceSlack = 2.5;
+constexpr double kEdgeDistanceShare = 0.08;
+constexpr double kEdgeAngleTolerance = 20.0;
+
+struct Edge {
+    float distance = 0;
+    float line = 0;      // direction of the line from first to second
+    float first = 0;     // first's direction relative to the line
+    float second = 0;    // second's direction relative to the line
+    std::uint8_t a = 0;  // first minutia
+    std::uint8_t b = 0;  // second minutia
+};
+
+// Both orientations of every pair within reach, shortest first.
+std::vector<Edge> EdgesOf(const GridRecord& r)
+{
+    std::vector<Edge> edges;
+    edges.reserve(std::size_t(r.count) * r.count);
+    for (int i = 0; i < r.count; ++i)
+        for (int k = 0; k < r.count; ++k) {
+            if (i == k) continue;
+            const double dx = r.minutiae[k].x - r.minutiae[i].x;
+            const double dy = r.minutiae[k].y - r.minutiae[i].y;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > kEdgeReach || d < 4.0) continue;
+            const double line = DirectionOf(dx, dy);
+            edges.push_back({float(d), float(line), float(Wrap(r.minutiae[i].direction - line)),
+                             float(Wrap(r.minutiae[k].direction - line)), std::uint8_t(i), std::uint8_t(k)});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.distance < r.distance; });
+    return edges;
+}
+
+struct Votes {
+    std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae> weight{};
+    std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae> turnX{}, turnY{};
+};
+
+void CastVotes(const GridRecord& live, const GridRecord& stored, Votes& v)
+{
+    const std::vector<Edge> le = EdgesOf(live);
+    const std::vector<Edge> se = EdgesOf(stored);
+    std::size_t start = 0;
+    for (const Edge& l : le) {
+        if (l.a > l.b) continue;  // one orientation of the live pair against both of the stored
+        const double slack = kEdgeDistanceSlack + kEdgeDistanceShare * l.distance;
+        while (start < se.size() && se[start].distance < l.distance - slack) ++start;
+        for (std::size_t q = start; q < se.size() && se[q].distance <= l.distance + slack; ++q) {
+            const Edge& s = se[q];
+            const double d1 = Apart(l.first, s.first);
+            if (d1 > kEdgeAngleTolerance) continue;
+            const double d2 = Apart(l.second, s.second);
+            if (d2 > kEdgeAngleTolerance) continue;
+            const double turn = Wrap(s.line - l.line);
+            if (Apart(turn, 0) > kMaxRotation) continue;
+            const double w = 1.0 - (std::fabs(l.distance - s.distance) / slack + d1 / kEdgeAngleTolerance +
+                                    d2 / kEdgeAngleTolerance) /
+                                       3.0;
+            const double cx = w * std::cos(turn * M_PI / 180.0), cy = w * std::sin(turn * M_PI / 180.0);
+            v.weight[l.a][s.a] += float(w);
+            v.weight[l.b][s.b] += float(w);
+            v.turnX[l.a][s.a] += float(cx);
+            v.turnY[l.a][s.a] += float(cy);
+            v.turnX[l.b][s.b] += float(cx);
+            v.turnY[l.b][s.b] += float(cy);
+        }
+    }
+}
+
 int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
 {
     return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
@@ -135,7 +215,7 @@ int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
 constexpr double kShapeSlack = 2.0;
 constexpr double kShapeShare = 0.08;
 constexpr double kShapeShortLine = 12.0;
-constexpr double kShapeBearing = 10.0;
+constexpr double kShapeBearing = 8.0;
 
 bool KeepsShape(const GridMinutia& l1, const GridMinutia& l2, const GridMinutia& s1, const GridMinutia& s2,
                 double rotation)
@@ -157,22 +237,27 @@ struct Grown {
 // Grows an alignment outwards from the seed pair (a, b): each live minutia, nearest to the seed
 // first, is placed by the seed's rotation and the mean displacement of the nearest minutiae
 // already paired, so the alignment bends with the skin rather than holding one rigid frame.
-Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
-               const std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae>& similarity)
+Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const GridRecord& stored,
+               const std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae>& similarity,
+               const Transform* frame = nullptr)
 {
     const GridMinutia& la = live.minutiae[a];
     const GridMinutia& sb = stored.minutiae[b];
-    const double rotation = sb.direction - la.direction;
+    // Placed about the seed, or by a frame fitted to an earlier growth from it.
+    Transform t{double(la.x), double(la.y), double(sb.x), double(sb.y), rotation};
+    if (frame) t = *frame;
+    rotation = t.rotation;
     const double cs = std::cos(rotation * M_PI / 180.0);
     const double sn = std::sin(rotation * M_PI / 180.0);
     std::array<double, kMaxMinutiae> px{}, py{}, fromSeed{};
     std::array<int, kMaxMinutiae> order{};
     for (int i = 0; i < live.count; ++i) {
-        const double dx = live.minutiae[i].x - la.x;
-        const double dy = live.minutiae[i].y - la.y;
-        px[i] = sb.x + cs * dx - sn * dy;
-        py[i] = sb.y + sn * dx + cs * dy;
-        fromSeed[i] = std::sqrt(dx * dx + dy * dy);
+        const double dx = live.minutiae[i].x - t.fromX;
+        const double dy = live.minutiae[i].y - t.fromY;
+        px[i] = t.toX + cs * dx - sn * dy;
+        py[i] = t.toY + sn * dx + cs * dy;
+        const double sx = live.minutiae[i].x - la.x, sy = live.minutiae[i].y - la.y;
+        fromSeed[i] = std::sqrt(sx * sx + sy * sy);
         order[i] = i;
     }
     std::sort(order.begin(), order.begin() + live.count, [&](int l, int r) { return fromSeed[l] < fromSeed[r]; });
@@ -182,8 +267,11 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
     std::array<bool, kMaxMinutiae> storedUsed{};
     storedUsed[b] = true;
     std::array<double, kMaxMinutiae> residualX{}, residualY{};
+    residualX[a] = sb.x - px[a];
+    residualY[a] = sb.y - py[a];
     std::array<int, kMaxMinutiae> pairedLive{};
     int paired = 1;
+    double weighed = 1;
     pairedLive[0] = a;
     for (int k = 0; k < live.count; ++k) {
         const int i = order[k];
@@ -207,6 +295,7 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
         const double qy = py[i] + cy / used;
         const double reach = kPairReach + kPairReachShare * fromSeed[i];
         int best = -1;
+        bool bestTurned = false;
         double bestCost = 1e9;
         for (int j = 0; j < stored.count; ++j) {
             if (storedUsed[j]) continue;
@@ -214,12 +303,18 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
             const double dy = stored.minutiae[j].y - qy;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d > reach) continue;
-            const double turn = Apart(live.minutiae[i].direction + rotation, stored.minutiae[j].direction);
+            double turn = Apart(live.minutiae[i].direction + rotation, stored.minutiae[j].direction);
+            bool turned = false;
+            if (turn > kPairTurnTolerance && kFlippedWeight > 0) {
+                turn = Apart(live.minutiae[i].direction + rotation + 180, stored.minutiae[j].direction);
+                turned = true;
+            }
             if (turn > kPairTurnTolerance) continue;
-            const double cost = d / reach + turn / kPairTurnTolerance - similarity[i][j];
+            const double cost = d / reach + turn / kPairTurnTolerance - similarity[i][j] + (turned ? 1.0 : 0.0);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = j;
+                bestTurned = turned;
             }
         }
         if (best < 0) continue;
@@ -236,6 +331,7 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
         residualX[i] = stored.minutiae[best].x - px[i];
         residualY[i] = stored.minutiae[best].y - py[i];
         pairedLive[paired++] = i;
+        weighed += bestTurned ? kFlippedWeight : 1.0;
         g.candidate.listed.push_back({i, best, WeightOf(live, i, stored, best)});
     }
 
@@ -260,9 +356,10 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
             }
         }
     const double overlap = std::max<double>(kMinOverlap, (liveInside + storedInside) / 2.0);
-    g.strength = paired / overlap;
-    g.candidate.score = paired - kOverlapPenalty * overlap;
+    g.strength = weighed / overlap;
+    g.candidate.score = weighed - kOverlapPenalty * overlap;
     g.candidate.support = int(g.candidate.listed.size()) - 1;
+    g.candidate.evidence = overlap;
     g.candidate.strength = g.strength;
     return g;
 }
@@ -271,7 +368,7 @@ Grown GrowFrom(int a, int b, const GridRecord& live, const GridRecord& stored,
 
 // Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
 // listed; a weaker one keeps only its seed.
-double gMinScore = 1.75;
+double gMinScore = 1.7;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {
@@ -280,24 +377,57 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
     std::array<LocalStructure, kMaxMinutiae> ls, ss;
     for (int i = 0; i < live.count; ++i) ls[i] = Describe(live, i);
     for (int j = 0; j < stored.count; ++j) ss[j] = Describe(stored, j);
+    Votes votes;
+    CastVotes(live, stored, votes);
+    float mostVotes = 0;
+    for (int i = 0; i < live.count; ++i)
+        for (int j = 0; j < stored.count; ++j) mostVotes = std::max(mostVotes, votes.weight[i][j]);
     std::array<std::array<float, kMaxMinutiae>, kMaxMinutiae> similarity{};
     struct Seed {
-        float similarity;
+        float strength;
         int a, b;
     };
-    std::vector<Seed> seeds;
+    std::vector<Seed> byNeighbours, byPairs;
     for (int i = 0; i < live.count; ++i)
         for (int j = 0; j < stored.count; ++j) {
             if (Apart(live.minutiae[i].direction, stored.minutiae[j].direction) > kMaxRotation) continue;
-            similarity[i][j] = float(Similarity(ls[i], ss[j]));
-            if (similarity[i][j] > 0) seeds.push_back({similarity[i][j], i, j});
+            const float near = float(Similarity(ls[i], ss[j]));
+            const float paired = mostVotes > 0 ? votes.weight[i][j] / mostVotes : 0.0f;
+            similarity[i][j] = std::max(near, paired);
+            if (near > 0) byNeighbours.push_back({near, i, j});
+            if (votes.weight[i][j] > 0) byPairs.push_back({votes.weight[i][j], i, j});
         }
-    const int tried = std::min<int>(kSeeds, int(seeds.size()));
-    std::partial_sort(seeds.begin(), seeds.begin() + tried, seeds.end(),
-                      [](const Seed& l, const Seed& r) { return l.similarity > r.similarity; });
+    auto strongest = [](std::vector<Seed>& v, int n) {
+        n = std::min<int>(n, int(v.size()));
+        std::partial_sort(v.begin(), v.begin() + n, v.end(),
+                          [](const Seed& l, const Seed& r) { return l.strength > r.strength; });
+        v.resize(std::size_t(n));
+    };
+    strongest(byNeighbours, kSeeds);
+    strongest(byPairs, kPairSeeds);
+    std::vector<Seed> seeds = byPairs;
+    for (const Seed& s : byNeighbours) {
+        bool seen = false;
+        for (const Seed& t : seeds) seen = seen || (t.a == s.a && t.b == s.b);
+        if (!seen) seeds.push_back(s);
+    }
 
     std::vector<Grown> grown;
-    for (int k = 0; k < tried; ++k) grown.push_back(GrowFrom(seeds[k].a, seeds[k].b, live, stored, similarity));
+    for (const Seed& s : seeds) {
+        // The turn the agreeing pairs vote for, or else the one of the two directions.
+        double rotation = stored.minutiae[s.b].direction - live.minutiae[s.a].direction;
+        const float tx = votes.turnX[s.a][s.b], ty = votes.turnY[s.a][s.b];
+        if (tx * tx + ty * ty > 0.25f) rotation = std::atan2(ty, tx) * 180.0 / M_PI;
+        Grown g = GrowFrom(s.a, s.b, rotation, live, stored, similarity);
+        // Grown once more in the frame fitted to what the first growth paired: the seed's own
+        // turn and place are the least sure part of it.
+        if (g.candidate.listed.size() >= 3) {
+            const Transform fitted = FittedTransform(g.candidate, live, stored);
+            Grown again = GrowFrom(s.a, s.b, rotation, live, stored, similarity, &fitted);
+            if (again.candidate.score > g.candidate.score) g = std::move(again);
+        }
+        grown.push_back(std::move(g));
+    }
     std::stable_sort(grown.begin(), grown.end(), [](const Grown& l, const Grown& r) { return l.strength > r.strength; });
     // Distinct alignments only: a seed already paired by a stronger candidate adds nothing. An
     // alignment that pairs too few of the overlapping minutiae keeps only its seed, so that the
@@ -309,10 +439,21 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
             for (const Correspondence& l : k.listed)
                 if (l.live == anchor.live && l.stored == anchor.stored) seen = true;
         if (seen) continue;
-        if (g.candidate.score < gMinScore) g.candidate.listed.resize(1);
+        if (g.candidate.score < gMinScore) {
+            if (g.candidate.listed.size() > 2) {
+                g.candidate.frame = FittedTransform(g.candidate, live, stored);
+                g.candidate.framed = true;
+            }
+            g.candidate.listed.resize(1);
+        }
         chosen.push_back(std::move(g.candidate));
         if (int(chosen.size()) == kMaxCandidates) break;
     }
+    // Once an alignment is accepted, a seed alone has nothing to add.
+    const bool accepted = std::any_of(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() > 1; });
+    if (accepted)
+        chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() < 2; }),
+                     chosen.end());
     return chosen;
 }
 
@@ -334,7 +475,7 @@ Transform AnchorTransform(const Candidate& c, const GridRecord& live, const Grid
 
 Transform FittedTransform(const Candidate& c, const GridRecord& live, const GridRecord& stored)
 {
-    if (c.listed.size() < 2) return AnchorTransform(c, live, stored);
+    if (c.listed.size() < 2) return c.framed ? c.frame : AnchorTransform(c, live, stored);
     double lx = 0, ly = 0, sx = 0, sy = 0;
     for (const Correspondence& k : c.listed) {
         lx += live.minutiae[k.live].x;

@@ -21,16 +21,6 @@ struct Correspondence {
     int weight = kOtherKindWeight;
 };
 
-// A candidate alignment: an anchor pair of minutiae (one of each record) and the minutiae that
-// the two pair tables place alike around it. The anchor is the first listed correspondence.
-struct Candidate {
-    int support = 0;
-    double strength = 0;
-    double evidence = 0;
-    double score = 0;  // pairs less a share of the overlapping minutiae: the decision  // squared share of the overlapping minutiae it pairs, locally weighted
-    std::vector<Correspondence> listed;
-};
-
 // Carries the live point (fromX, fromY) onto (toX, toY), turning by `rotation` degrees.
 struct Transform {
     double fromX = 0, fromY = 0;
@@ -38,11 +28,25 @@ struct Transform {
     double rotation = 0;
 };
 
+// A candidate alignment: an anchor pair of minutiae (one of each record) and the minutiae that
+// the two pair tables place alike around it. The anchor is the first listed correspondence.
+struct Candidate {
+    int support = 0;
+    double strength = 0;
+    double evidence = 0;
+    double score = 0;  // pairs less a share of the overlapping minutiae: the decision
+    std::vector<Correspondence> listed;
+    // The frame fitted to every pair the growth found, kept when only the seed stays listed.
+    bool framed = false;
+    Transform frame;
+};
+
 // Least score of a candidate whose correspondences are listed (the benchmark tools vary it).
 extern double gMinScore;
 
 // Up to three candidates, strongest first: alignments grown from the pairs of minutiae whose
-// local structures agree best; none when no alignment pairs enough of the overlapping minutiae.
+// local structures agree best or that most agreeing minutia pairs vote for; none when no
+// alignment pairs enough of the overlapping minutiae.
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored);
 
 // The transformation that lays the anchor's live minutia onto its stored one.

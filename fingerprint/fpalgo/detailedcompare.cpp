@@ -27,6 +27,8 @@ constexpr int kDistanceTolerance = 7;
 constexpr int kDirectionTolerance = 13;
 constexpr int kFullPoints = 88;
 constexpr int kMaxPairs = 20;
+// Least agreeing pairs of an accepted alignment.
+constexpr int kMinAgreeing = 4;
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -116,6 +118,11 @@ Agreement Agree(const Placed& p, const GridMinutia& m, bool checkAxes)
 
 using Placement = std::array<Placed, kMaxMinutiae>;
 
+int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
+{
+    return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
+}
+
 // Every live minutia laid by the fitted transformation.
 Placement PlaceRigidly(const GridRecord& live, const Transform& t)
 {
@@ -175,6 +182,8 @@ int CountAgreeing(const Candidate& c, const Placement& placed, const GridRecord&
 struct Evaluation {
     int rating = 0;
     int value = 0;
+    std::vector<Correspondence> agreed;       // the listed pairs that agree
+    std::vector<Correspondence> secondRound;  // the pairs found beside the listed ones
 };
 
 Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord& stored, const CommonArea& area)
@@ -195,6 +204,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
 
     std::array<bool, kMaxMinutiae> livePaired{};
     std::array<bool, kMaxMinutiae> storedPaired{};
+    std::vector<Correspondence> agreed;
     int sum = 0;
     int agreeing = 0;
     int pairs = 0;
@@ -203,6 +213,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
         const Agreement a = Agree(placed[k.live], stored.minutiae[k.stored], false);
         if (!a.agrees) continue;
         livePaired[k.live] = storedPaired[k.stored] = true;
+        agreed.push_back(k);
         sum += a.points * k.weight;
         ++agreeing;
         ++pairs;
@@ -210,6 +221,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
 
     // Second round: the minutiae not yet paired, nearest first, until more than 20 pairs.
     int secondRound = 0;
+    std::vector<Correspondence> extra;
     struct Option {
         int distance2, live, stored, points;
     };
@@ -235,6 +247,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
         sum += o.points;
         ++pairs;
         ++secondRound;
+        extra.push_back({o.live, o.stored, WeightOf(live, o.live, stored, o.stored)});
     }
 
     // Normalising count: minutiae of both records inside the common area after alignment.
@@ -251,7 +264,7 @@ Evaluation Evaluate(const Candidate& c, const GridRecord& live, const GridRecord
     rating = rating * agreeing / std::max(1, listed);
     rating = std::min(rating, 100);
     const int counted = (agreeing == 1 || agreeing < 2 * secondRound) ? 0 : agreeing;
-    return {rating, 256 * counted + rating};
+    return {rating, 256 * counted + rating, std::move(agreed), std::move(extra)};
 }
 
 }  // namespace
@@ -267,8 +280,27 @@ int DetailedCompare(const Record& liveRecord, const Record& storedRecord)
 
     int bestRating = -1;
     int bestValue = 0;
-    for (const Candidate& c : candidates) {
-        const Evaluation e = Evaluate(c, live, stored, area);
+    for (Candidate c : candidates) {
+        Evaluation e = Evaluate(c, live, stored, area);
+        // An accepted alignment lists exactly the pairs its placement finds: pairs the growth
+        // passed over confirm it rather than count against it, and pairs the placement does not
+        // confirm are dropped.
+        for (int round = 0; round < 3 && c.listed.size() > 1 && e.agreed.size() >= 2; ++round) {
+            if (e.secondRound.empty() && e.agreed.size() == c.listed.size()) break;
+            c.listed = e.agreed;
+            c.listed.insert(c.listed.end(), e.secondRound.begin(), e.secondRound.end());
+            const Evaluation again = Evaluate(c, live, stored, area);
+            if (again.value < e.value) break;
+            e = again;
+        }
+        // Fewer agreeing pairs than that is what chance gives between two fingers: the
+        // alignment is rated by its seed alone.
+        if (c.listed.size() > 1 && e.value / 256 < kMinAgreeing) {
+            c.frame = FittedTransform(c, live, stored);
+            c.framed = true;
+            c.listed.resize(1);
+            e = Evaluate(c, live, stored, area);
+        }
         if (e.value <= 0) continue;
         if (e.rating > bestRating) {
             bestRating = e.rating;

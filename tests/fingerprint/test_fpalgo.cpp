@@ -342,6 +342,55 @@ private slots:
         QCOMPARE(vqTemplateMerge3(nullptr, tb.constData(), ta.constData(), out), 0);
     }
 
+    // One finger's minutiae seen again turned, shifted, jittered and cut to part of the print,
+    // some endings seen as bifurcations (their sense turned round): accepted however far the
+    // first guess would be; the same changes to another finger's minutiae are refused.
+    void turnedPartialRecords_data()
+    {
+        QTest::addColumn<double>("turn");
+        QTest::addColumn<double>("kept");  // share of the print's width kept
+        QTest::addColumn<int>("flipped");  // minutiae whose kind and sense turn round
+        QTest::newRow("turned 40 degrees") << 40.0 << 1.0 << 0;
+        QTest::newRow("turned -55 degrees") << -55.0 << 1.0 << 0;
+        QTest::newRow("half the print") << 10.0 << 0.55 << 0;
+        QTest::newRow("turned 30, half, senses turned") << 30.0 << 0.5 << 6;
+    }
+
+    void turnedPartialRecords()
+    {
+        QFETCH(double, turn);
+        QFETCH(double, kept);
+        QFETCH(int, flipped);
+        auto seen = [&](unsigned seed) {
+            std::mt19937 rng(seed + 1000);
+            const Record r = SpreadRecord(30, seed);
+            const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
+            std::vector<RecordMinutia> out;
+            int turned = 0;
+            for (int k = 0; k < r[1]; ++k) {
+                const double x = r[4 + 4 * k] - 37.0, y = r[5 + 4 * k] - 51.0;
+                if (r[4 + 4 * k] > 4 + 70 * kept) continue;
+                RecordMinutia m;
+                m.column = std::clamp(int(std::lround(37 + c * x - s * y)) + int(rng() % 3) - 1, 0, 76);
+                m.row = std::clamp(int(std::lround(51 + s * x + c * y)) + int(rng() % 3) - 1, 0, 104);
+                if (m.column <= 0 || m.column >= 76 || m.row <= 0 || m.row >= 104) continue;
+                const int direction = ((r[6 + 4 * k] >> 7) & 1) << 8 | r[7 + 4 * k];
+                m.direction = Wrap360(int(std::lround(direction + turn)) + int(rng() % 9) - 4);
+                m.kind = r[6 + 4 * k] & 3;
+                if (turned < flipped && k % 2 == 1) {
+                    m.kind = 3 - m.kind;
+                    m.direction = Wrap360(m.direction + 180);
+                    ++turned;
+                }
+                out.push_back(m);
+            }
+            return TextOf(TemplateOf(PackRecord(out.data(), int(out.size()), 80)));
+        };
+        const QByteArray stored = TextOf(TemplateOf(SpreadRecord(30, 21)));
+        QVERIFY(vqCompare(seen(21).constData(), stored.constData(), 3) >= 30);
+        QCOMPARE(vqCompare(seen(22).constData(), stored.constData(), 3), 0);
+    }
+
     void extractionRefusesBlankAndTinyPrints()
     {
         char text[344];

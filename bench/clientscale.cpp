@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTextStream>
+#include <QThread>
 
 #include <memory>
 
@@ -167,9 +167,8 @@ int Run(const QString& self, const QString& dir)
         const Opening b = Measure(self, big.port(), QLatin1String(which), 3);
         out << "  " << QString::fromLatin1(which).leftJustified(8) << " empty " << e.ms << " ms (" << e.settledMs
             << "), " << e.peakKb / 1024.0 << " MB;  big " << b.ms << " ms (" << b.settledMs << "), "
-            << b.peakKb / 1024.0 << " MB (" << (b.peakKb - b.beforeKb) / 1024.0
-            << " MB for the window);  big/empty " << QString::number(b.ms / std::max(1.0, e.ms), 'f', 2)
-            << "   [aim <= 3; < 100 MB]\n";
+            << b.peakKb / 1024.0 << " MB (" << (b.peakKb - b.beforeKb) / 1024.0 << " MB for the window);  big/empty "
+            << QString::number(b.ms / std::max(1.0, e.ms), 'f', 2) << "   [aim <= 3; < 100 MB]\n";
     }
     {
         QProcess p;

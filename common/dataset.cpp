@@ -424,7 +424,7 @@ struct DataSet::Paging {
     int sortColumn = -1;     // the server's sort field, -1 for the key alone
     qint64 serverCount = 0;  // rows of the whole set when opened, with this set's merged changes
     bool totalsKnown = false;
-    QList<int> sumColumns;  // asked for with the count
+    QList<int> sumColumns;   // asked for with the count
     qint64 fetched = 0;      // rows of it loaded, likewise
     QHash<int, Money> sums;  // column -> the whole set's sum, as far as asked
     bool more = true;

@@ -340,8 +340,7 @@ void TForm_card_gl::updateCount()
 
 QString TForm_card_gl::countText() const
 {
-    return QStringLiteral("会员卡数量：") +
-           (m_rows.totalsKnown() ? QString::number(m_rows.totalCount()) : QString());
+    return QStringLiteral("会员卡数量：") + (m_rows.totalsKnown() ? QString::number(m_rows.totalCount()) : QString());
 }
 
 void TForm_card_gl::showSearchChoice()

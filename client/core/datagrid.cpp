@@ -4,10 +4,10 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/dataset.h"
@@ -48,7 +48,8 @@ protected:
         p.fillRect(rect(), palette().window());
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
-        const int offset = m_grid->view()->verticalHeader()->isVisible() ? m_grid->view()->verticalHeader()->width() : 0;
+        const int offset =
+            m_grid->view()->verticalHeader()->isVisible() ? m_grid->view()->verticalHeader()->width() : 0;
         for (int c = 0; c < m_grid->columnCount(); ++c) {
             const QString text = m_grid->footerText(c);
             if (text.isEmpty()) continue;
@@ -62,7 +63,8 @@ protected:
             }
             if (visual < 0) continue;
             const int li = m_header->logicalIndex(visual);
-            const QRect cell(offset + m_header->sectionViewportPosition(li) + 2, 1, m_header->sectionSize(li) - 4, height() - 2);
+            const QRect cell(offset + m_header->sectionViewportPosition(li) + 2, 1, m_header->sectionSize(li) - 4,
+                             height() - 2);
             p.setPen(palette().color(QPalette::WindowText));
             p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, text);
         }
@@ -130,14 +132,17 @@ void DataGrid::setDataSet(common::DataSet* dataSet)
     delete m_model;
     m_model = new common::DataSetModel(dataSet, this);
     m_view->setModel(m_model);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (m_dataSet && current.isValid() && current.row() != m_dataSet->currentRow()) m_dataSet->moveTo(current.row());
-        emit currentRowChanged(current.row());
-    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_dataSet && current.isValid() && current.row() != m_dataSet->currentRow())
+                    m_dataSet->moveTo(current.row());
+                emit currentRowChanged(current.row());
+            });
     connect(m_dataSet, &common::DataSet::currentChanged, this, [this] {
         const int row = m_dataSet->currentRow();
         const QModelIndex current = m_view->currentIndex();
-        if (row >= 0 && current.row() != row) m_view->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : logicalOf(0)));
+        if (row >= 0 && current.row() != row)
+            m_view->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : logicalOf(0)));
     });
     connect(m_dataSet, &common::DataSet::dataChanged, this, [this] {
         applyColumns();
@@ -191,7 +196,8 @@ void DataGrid::applyColumns()
     QHeaderView* header = m_view->horizontalHeader();
     const int fields = m_dataSet->fieldCount();
     if (m_columns.isEmpty()) {
-        for (int i = 0; i < fields; ++i) header->setSectionHidden(i, m_hiddenFields.contains(m_dataSet->fields().at(i).name));
+        for (int i = 0; i < fields; ++i)
+            header->setSectionHidden(i, m_hiddenFields.contains(m_dataSet->fields().at(i).name));
         return;
     }
     for (int i = 0; i < fields; ++i) header->hideSection(i);
@@ -268,7 +274,8 @@ void DataGrid::sortByTitle(int column)
     if (!m_dataSet || !m_dataSet->isOpen()) return;
     const QString field = columnField(column);
     if (field.isEmpty()) return;
-    const bool ascending = !(m_dataSet->sortField().compare(field, Qt::CaseInsensitive) == 0 && m_dataSet->sortAscending());
+    const bool ascending =
+        !(m_dataSet->sortField().compare(field, Qt::CaseInsensitive) == 0 && m_dataSet->sortAscending());
     m_dataSet->sortBy(field, ascending);
     QHeaderView* header = m_view->horizontalHeader();
     header->setSortIndicatorShown(true);

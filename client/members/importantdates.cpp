@@ -31,8 +31,9 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
         // Today's lunar month and day both: the day alone would come round every lunar month.
         const QString month = common::QuoteSql(LunarMonthName(today));
         const QString day = common::QuoteSql(LunarDayName(today));
-        return head + QStringLiteral("(birthm=%1 and birthd=%2 and birthflag=1) or (jnrqm=%1 and jnrqd=%2 and jnrqflag=1) "
-                                     "order by bh")
+        return head + QStringLiteral(
+                          "(birthm=%1 and birthd=%2 and birthflag=1) or (jnrqm=%1 and jnrqd=%2 and jnrqflag=1) "
+                          "order by bh")
                           .arg(month, day);
     }
     // Solar dates compare their "-MM-dd" tail, substr(d, -6), which the member indexes keep.

@@ -219,8 +219,8 @@ private slots:
         QCOMPARE(paged.recordCount(), kPage);
     }
 
-    // The card register opens on its first page with the whole count, fetches as the operator
-    // scrolls down, and locates a card far down the list; run as an operator holding the
+    // The card register opens on its first page, shows the whole count once that is painted,
+    // fetches as the operator scrolls down, and locates a card far down the list; run as an operator holding the
     // register's right only.
     void cardRegisterAsOperator()
     {
@@ -231,7 +231,7 @@ private slots:
         TForm_card_gl window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.countText(), QStringLiteral("会员卡数量：%1").arg(m_whole.recordCount()));
+        QTRY_COMPARE(window.countText(), QStringLiteral("会员卡数量：%1").arg(m_whole.recordCount()));
         common::DataSet& rows = *window.findChild<DataGrid*>()->dataSet();
         QVERIFY(rows.isPaged());
         const int firstPage = rows.recordCount();

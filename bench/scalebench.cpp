@@ -31,6 +31,7 @@
 #include "client/core/lookupwindow.h"
 #include "client/members/importantdates.h"
 #include "client/members/lunar.h"
+#include "common/dataset.h"
 #include "common/password.h"
 #include "common/quoting.h"
 #include "server/commandtext.h"
@@ -213,6 +214,15 @@ struct Statement {
     QString text;
 };
 
+// What a list that fetches as it is shown sends for its first screen (client::OpenPagedQuery).
+QString FirstPage(const QString& sql)
+{
+    common::PagedStatements st;
+    st.base = common::PagedStatements::withoutOrder(sql);
+    st.key = QStringLiteral("bh");
+    return st.page(std::nullopt, common::PageOptions{}.pageSize);
+}
+
 // The statements the windows run in daily work, aimed at rows the generator made.
 std::vector<Statement> DailyStatements(qint64 members)
 {
@@ -221,18 +231,18 @@ std::vector<Statement> DailyStatements(qint64 members)
     const QDate today = QDate::currentDate();
     return {
         {QStringLiteral("card by number (baseline)"), client::CardSearchStatement(client::CardSearchKind::Number, scaledata::CardNumber(n))},
-        {QStringLiteral("card lookup by phone"), client::LookupSearchStatement(client::kLookupCards, scaledata::Phone(n))},
+        {QStringLiteral("card lookup by phone"), FirstPage(client::LookupSearchStatement(client::kLookupCards, scaledata::Phone(n)))},
         {QStringLiteral("card lookup by mnemonic part"),
-         client::LookupSearchStatement(client::kLookupCards, mnemonic.mid(3))},
+         FirstPage(client::LookupSearchStatement(client::kLookupCards, mnemonic.mid(3)))},
         {QStringLiteral("card lookup by certificate"),
-         client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("110119"))},
+         FirstPage(client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("110119")))},
         {QStringLiteral("card register by member"), client::CardSearchStatement(client::CardSearchKind::Member, scaledata::MemberNumber(n))},
         {QStringLiteral("member lookup by mnemonic part"),
-         client::LookupSearchStatement(client::kLookupMembers, mnemonic.mid(3))},
+         FirstPage(client::LookupSearchStatement(client::kLookupMembers, mnemonic.mid(3)))},
         {QStringLiteral("member by code"),
          QStringLiteral("select * from v_hy_ren where bh=%1").arg(common::QuoteSql(scaledata::MemberNumber(n)))},
         {QStringLiteral("goods by code"), QStringLiteral("select * from s_goods where bh='G00042'")},
-        {QStringLiteral("goods lookup by mnemonic"), client::LookupSearchStatement(client::kLookupGoods, QStringLiteral("SP4242"))},
+        {QStringLiteral("goods lookup by mnemonic"), FirstPage(client::LookupSearchStatement(client::kLookupGoods, QStringLiteral("SP4242")))},
         {QStringLiteral("today's documents"), client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today)},
         {QStringLiteral("documents of a card"),
          QStringLiteral("select * from t_sale_hz where cardbh=%1 order by dh desc").arg(common::QuoteSql(scaledata::CardNumber(n)))},
@@ -244,8 +254,10 @@ std::vector<Statement> DailyStatements(qint64 members)
         {QStringLiteral("lines of a day (report)"),
          QStringLiteral("select count(*), sum(je) from t_sale_mx where rq>=%1 and rq<%2")
              .arg(common::QuoteSql(today.addDays(-1).toString(Qt::ISODate)), common::QuoteSql(today.toString(Qt::ISODate)))},
-        {QStringLiteral("birthdays today (solar)"), client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, today)},
-        {QStringLiteral("birthdays today (lunar)"), client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, false, today)},
+        {QStringLiteral("birthdays today (solar)"), FirstPage(client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, today))},
+        {QStringLiteral("birthdays this month (solar)"),
+         FirstPage(client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today))},
+        {QStringLiteral("birthdays today (lunar)"), FirstPage(client::ImportantDatesSql(QStringLiteral("s_hy_ren"), true, false, today))},
     };
 }
 

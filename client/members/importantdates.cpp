@@ -37,20 +37,22 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
                           .arg(month, day);
     }
     // Solar dates compare their "-MM-dd" tail, substr(d, -6), which the member indexes keep.
+    // "+flag": the flag, 0 for nearly every member, must not steer the planner to the lunar
+    // indexes that begin with it (it then reads every member).
     if (monthPage) {
         // The month's range of tails. The upper end is day 31 of the month, not its last day,
         // so that a birthday on 29 February is listed in the February of a common year too.
         const QString first = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-01"));
         const QString last = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-31"));
         return head + QStringLiteral(
-                          "((substr(birth,-6)>=%1) and (substr(birth,-6)<=%2) and birthflag=0) or "
-                          "((substr(jnrq,-6)>=%1) and (substr(jnrq,-6)<=%2) and jnrqflag=0) order by bh")
+                          "((substr(birth,-6)>=%1) and (substr(birth,-6)<=%2) and +birthflag=0) or "
+                          "((substr(jnrq,-6)>=%1) and (substr(jnrq,-6)<=%2) and +jnrqflag=0) order by bh")
                           .arg(first, last);
     }
     const QString day = common::QuoteSql(today.toString(QStringLiteral("-MM-dd")));
     return head + QStringLiteral(
-                      "((substr(birth,-6)=%1) and birthflag=0) or "
-                      "((substr(jnrq,-6)=%1) and jnrqflag=0) order by bh")
+                      "((substr(birth,-6)=%1) and +birthflag=0) or "
+                      "((substr(jnrq,-6)=%1) and +jnrqflag=0) order by bh")
                       .arg(day);
 }
 

@@ -38,6 +38,10 @@ constexpr double kPairTurnTolerance = 24.0;
 // A minutia whose sense turned round (an ending seen as a bifurcation on dry or wet skin) pairs
 // too, with this weight, when no minutia of the same sense is at hand.
 constexpr double kFlippedWeight = 1.0;
+// A pair counts for less the further its directions are apart: minutiae of two different fingers
+// lined up by a like ridge flow agree only loosely, those of one finger closely. A pair at the
+// edge of the direction tolerance counts for 1 less this share.
+constexpr double kLooseTurnShare = 0.5;
 constexpr int kLocalFitPairs = 3;
 // Minutiae within this reach of one of the other record count as overlapping.
 constexpr double kOverlapReach = 16.0;
@@ -297,6 +301,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
         int best = -1;
         bool bestTurned = false;
         double bestCost = 1e9;
+        double bestTurn = 0;
         for (int j = 0; j < stored.count; ++j) {
             if (storedUsed[j]) continue;
             const double dx = stored.minutiae[j].x - qx;
@@ -315,6 +320,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
                 bestCost = cost;
                 best = j;
                 bestTurned = turned;
+                bestTurn = turn / kPairTurnTolerance;
             }
         }
         if (best < 0) continue;
@@ -331,7 +337,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
         residualX[i] = stored.minutiae[best].x - px[i];
         residualY[i] = stored.minutiae[best].y - py[i];
         pairedLive[paired++] = i;
-        weighed += bestTurned ? kFlippedWeight : 1.0;
+        weighed += (bestTurned ? kFlippedWeight : 1.0) * (1.0 - kLooseTurnShare * bestTurn * bestTurn);
         g.candidate.listed.push_back({i, best, WeightOf(live, i, stored, best)});
     }
 
@@ -368,7 +374,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
 
 // Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
 // listed; a weaker one keeps only its seed.
-double gMinScore = 1.7;
+double gMinScore = 1.6;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {

@@ -24,7 +24,7 @@ QStringList SearchGrams(const QStringList& texts)
             const QString one = QString::fromUcs4(&u, 1);
             chars << (one.size() == 1 ? QString(Fold(one.at(0))) : one);
         }
-        for (int length : {2, 3})
+        for (int length : {2, 3, 4})
             for (qsizetype i = 0; i + length <= chars.size(); ++i) {
                 const QString gram = chars.mid(i, length).join(QString());
                 if (!grams.contains(gram)) grams << gram;
@@ -35,13 +35,14 @@ QStringList SearchGrams(const QStringList& texts)
 
 QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text)
 {
-    // Pieces of three characters are far more selective (digits above all); pieces of two serve
-    // a text of two characters, or one whose triples all hold a wildcard.
-    QStringList literal[4];
+    // Longer pieces are far more selective (among digits above all: a three-digit piece is held
+    // by thousands of a million cards, a four-digit one by hundreds); shorter ones serve a short
+    // text, or one whose longer pieces all hold a wildcard.
+    QStringList literal[5];
     for (const QString& g : SearchGrams({text}))
         if (!g.contains(QLatin1Char('%')) && !g.contains(QLatin1Char('_')))
             literal[QStringView(g).toUcs4().size()] << g;
-    const QStringList& usable = literal[3].isEmpty() ? literal[2] : literal[3];
+    const QStringList& usable = !literal[4].isEmpty() ? literal[4] : !literal[3].isEmpty() ? literal[3] : literal[2];
     if (usable.isEmpty()) return {};
     if (usable.size() == 1)
         return QStringLiteral("%1 in (select bh from %2 where gram=%3)")

@@ -8,17 +8,17 @@
 namespace common {
 
 // Substring searches ("like '%text%'") over a million cards or members cannot use an ordinary
-// index. The server keeps, per searchable row, the distinct two- and three-character pieces ("grams") of its
+// index. The server keeps, per searchable row, the distinct two- to four-character pieces ("grams") of its
 // searched texts in a table of (gram, key) (t_search_card, t_search_member); a search first takes
 // the rows holding the text's grams, through that table's key, and then applies its "like" to them.
 //
-// The grams of `texts`: every two and every three consecutive characters of each text, ASCII
+// The grams of `texts`: every two, three and four consecutive characters of each text, ASCII
 // letters folded to lower case as "like" compares them, without repeats. A text shorter than two
 // characters gives none.
 VMCOMMON_EXPORT QStringList SearchGrams(const QStringList& texts);
 
 // The condition limiting `keyColumn` to the keys (`bh`) whose grams in `gramTable` include the two
-// rarest three-character grams of `text` (two-character for a text of two), rarest by the counts
+// rarest longest grams of `text` (four characters; three or two for a shorter text), rarest by the counts
 // the server keeps in `gramTable`_n; empty when the text has no gram that "like" reads literally
 // (shorter than two characters, or only pieces holding '%' or '_'): the search then reads the
 // table. The grams are quoted.

@@ -1,4 +1,4 @@
--- Substring searches by grams (common/searchgrams.h): the distinct two- and three-character pieces of the
+-- Substring searches by grams (common/searchgrams.h): the distinct two- to four-character pieces of the
 -- searched texts of every card (number mnemonic, name, member mnemonic) and every member
 -- (mnemonic, name), kept by the triggers below in the statement that changes the row. A search
 -- takes the keys holding its text's grams through the table's key, then applies its "like".

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTest>
 
 #include <map>
@@ -371,11 +372,14 @@ private:
         QFile f(path(name));
         return f.open(QIODevice::WriteOnly);
     }
+    // The image appears whole (written aside, then renamed): a reader polling meanwhile never
+    // takes half an impression.
     void place(const std::vector<std::uint8_t>& raw)
     {
-        QFile f(path("image.raw"));
+        QSaveFile f(path("image.raw"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(raw.data()), qint64(raw.size()));
+        QVERIFY(f.commit());
     }
     void lift() { QFile::remove(path("image.raw")); }
 

@@ -671,11 +671,29 @@ bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetc
     m_paging.reset();
     m_fields = fields;  // for pageAnchor, before the rows are shown
     m_paging = std::move(paging);
-    for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
-    m_paging->fetched = rows.size();
-    m_paging->anchor = pageAnchor(rows.last());
+    startPages(rows);
     reset(fields, std::move(rows));
     return true;
+}
+
+// The paging state for a first page just received.
+void DataSet::startPages(const QList<Row>& rows)
+{
+    m_paging->keys.clear();
+    for (const Row& r : rows) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
+    m_paging->fetched = rows.size();
+    m_paging->more = rows.size() >= m_paging->pageSize;
+    m_paging->anchor = rows.isEmpty() ? std::nullopt : std::optional<QVariantList>(pageAnchor(rows.last()));
+}
+
+// Runs a statement of this paged set: its rows, which must have this set's fields.
+bool DataSet::fetchRows(const QString& sql, QList<Row>* rows) const
+{
+    QByteArray body;
+    QList<FieldDef> fields;
+    bool complete = false;
+    return m_paging->fetch(sql, &body) && parseEncoded(body, false, &fields, rows, &complete) &&
+           fields.size() == m_fields.size();
 }
 
 bool DataSet::canFetchMore() const
@@ -697,12 +715,8 @@ bool DataSet::fetchPage(int limit, const std::optional<QVariantList>& until)
     } else {
         sql = st.page(m_paging->anchor, limit);
     }
-    QByteArray body;
-    QList<FieldDef> fields;
     QList<Row> rows;
-    bool complete = false;
-    if (!m_paging->fetch(sql, &body) || !parseEncoded(body, false, &fields, &rows, &complete) ||
-        fields.size() != m_fields.size()) {
+    if (!fetchRows(sql, &rows)) {
         // A failed page ends the fetching (the fetcher has said why): a view asks again at once.
         if (!until) m_paging->more = false;
         return false;
@@ -806,35 +820,29 @@ std::optional<Money> DataSet::serverSum(int column) const
     return total;
 }
 
-bool DataSet::sortOnServer(int column, bool ascending)
+// Orders a paged set on the server by `column` (-1: by the key alone) and starts again from its
+// first page. With `keepCurrent` the current row stays current when it is on that page; else the
+// first row is current. Refused while there are changes: a new first page would drop them.
+bool DataSet::restartOnServer(int column, bool ascending, bool keepCurrent)
 {
-    if (changeCount() > 0) return false;  // a new first page would drop them
+    if (changeCount() > 0) return false;
     PagedStatements st = m_paging->statements;
-    st.sortField = m_fields[column].name;
+    st.sortField = column >= 0 ? m_fields[column].name : QString();
     st.sortAscending = ascending;
-    st.sortType = m_fields[column].type;
-    QByteArray body;
-    QList<FieldDef> fields;
+    st.sortType = column >= 0 ? m_fields[column].type : FieldType::Text;
     QList<Row> rows;
-    bool complete = false;
-    if (!m_paging->fetch(st.page(std::nullopt, m_paging->pageSize), &body) ||
-        !parseEncoded(body, false, &fields, &rows, &complete) || fields.size() != m_fields.size())
-        return false;
-    const QString currentKey = m_current >= 0 ? heldValue(m_current, m_paging->keyColumn).toString() : QString();
+    if (!fetchRows(st.page(std::nullopt, m_paging->pageSize), &rows)) return false;
+    const QString currentKey =
+        keepCurrent && m_current >= 0 ? heldValue(m_current, m_paging->keyColumn).toString() : QString();
+    m_paging->serverCount = totalCount();
     m_paging->statements = st;
     m_paging->sortColumn = column;
     m_sortAscending = ascending;
-    m_paging->more = rows.size() >= m_paging->pageSize;
-    m_paging->keys.clear();
-    for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, m_paging->keyColumn).toString());
-    m_paging->serverCount = totalCount();
-    m_paging->fetched = rows.size();
-    m_paging->anchor = rows.isEmpty() ? std::nullopt : std::optional<QVariantList>(pageAnchor(rows.last()));
+    startPages(rows);
     const int before = m_current;
     m_rows = std::move(rows);
     m_order.clear();
     for (int i = 0; i < m_rows.size(); ++i) m_order.append(i);
-    // The current row stays current when it is among the first rows; else the first is.
     int keep = m_order.isEmpty() ? -1 : 0;
     for (int i = 0; i < m_rows.size() && !currentKey.isNull(); ++i)
         if (cellOf(m_rows[i], m_paging->keyColumn).toString() == currentKey) keep = i;
@@ -842,7 +850,7 @@ bool DataSet::sortOnServer(int column, bool ascending)
     m_bof = m_order.isEmpty() || keep == 0;
     m_eof = m_order.isEmpty();
     emit dataChanged();
-    if (before != m_current) emit currentChanged();
+    if (before != m_current || !keepCurrent) emit currentChanged();
     return true;
 }
 
@@ -1688,13 +1696,8 @@ bool DataSet::locateOnServer(const QString& condition)
                         st.afterCondition(m_paging->anchor->value(0), m_paging->anchor->value(1)) +
                         QStringLiteral(" and (") + condition + QStringLiteral(")") + st.orderClause() +
                         QStringLiteral(" limit 1");
-    QByteArray body;
-    QList<FieldDef> fields;
     QList<Row> rows;
-    bool complete = false;
-    if (!m_paging->fetch(sql, &body) || !parseEncoded(body, false, &fields, &rows, &complete) || rows.isEmpty() ||
-        fields.size() != m_fields.size())
-        return false;
+    if (!fetchRows(sql, &rows) || rows.isEmpty()) return false;
     const QString key = cellOf(rows.first(), m_paging->keyColumn).toString();
     if (!fetchPage(0, pageAnchor(rows.first()))) return false;
     for (int row = int(m_order.size()) - 1; row >= 0; --row) {
@@ -1711,7 +1714,7 @@ bool DataSet::sortBy(QStringView fieldName, bool ascending)
     const int col = fieldIndex(fieldName);
     if (col < 0) return false;
     postPending();
-    if (m_paging) return sortOnServer(col, ascending);
+    if (m_paging) return restartOnServer(col, ascending, true);
     const int before = m_current;
     m_sortColumn = col;
     m_sortAscending = ascending;
@@ -1724,37 +1727,10 @@ bool DataSet::sortBy(QStringView fieldName, bool ascending)
 void DataSet::clearSort()
 {
     if (m_paging) {
+        // The key's own order again, from the first row.
         if (m_paging->sortColumn < 0) return;
         postPending();
-        if (changeCount() > 0) return;
-        PagedStatements& st = m_paging->statements;
-        st.sortField.clear();
-        st.sortAscending = true;
-        m_sortAscending = true;
-        // The key's own order again: the first page anew.
-        const int keyColumn = m_paging->keyColumn;
-        m_paging->sortColumn = -1;
-        QByteArray body;
-        QList<FieldDef> fields;
-        QList<Row> rows;
-        bool complete = false;
-        if (!m_paging->fetch(st.page(std::nullopt, m_paging->pageSize), &body) ||
-            !parseEncoded(body, false, &fields, &rows, &complete))
-            return;
-        m_paging->serverCount = totalCount();
-        m_paging->more = rows.size() >= m_paging->pageSize;
-        m_paging->keys.clear();
-        for (const Row& r : std::as_const(rows)) m_paging->keys.insert(cellOf(r, keyColumn).toString());
-        m_paging->fetched = rows.size();
-        m_paging->anchor = rows.isEmpty() ? std::nullopt : std::optional<QVariantList>(pageAnchor(rows.last()));
-        m_rows = std::move(rows);
-        m_order.clear();
-        for (int i = 0; i < m_rows.size(); ++i) m_order.append(i);
-        m_current = m_order.isEmpty() ? -1 : 0;
-        m_bof = true;
-        m_eof = m_order.isEmpty();
-        emit dataChanged();
-        emit currentChanged();
+        restartOnServer(-1, true, false);
         return;
     }
     if (m_sortColumn < 0) return;

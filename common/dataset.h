@@ -331,7 +331,9 @@ private:
     static bool parseEncoded(const QByteArray& body, bool prefix, QList<FieldDef>* fields, QList<Row>* rows,
                              bool* complete);
     bool fetchPage(int limit, const std::optional<QVariantList>& until);
-    bool sortOnServer(int column, bool ascending);
+    bool restartOnServer(int column, bool ascending, bool keepCurrent);
+    void startPages(const QList<Row>& rows);
+    bool fetchRows(const QString& sql, QList<Row>* rows) const;
     std::optional<Money> serverSum(int column) const;
     QVariantList pageAnchor(const Row& row) const;
     void appendFetched(QList<Row> rows);

@@ -36,6 +36,9 @@ int displayWidth(const QString& text)
     return width;
 }
 
+// A list read from the server as it is written could not be read to its end.
+const QString kReadFailed = QStringLiteral("网络异常不能提取数据！");
+
 bool fail(QString* error, const QString& why)
 {
     if (error) *error = why;
@@ -257,7 +260,7 @@ bool WriteXlsx(const ExportSheet& sheet, const QString& path, QString* error, co
     const lxw_error result = workbook_close(book);
     if (!read) {
         QFile::remove(path);
-        return fail(error, QStringLiteral("网络异常不能提取数据！"));
+        return fail(error, kReadFailed);
     }
     if (result != LXW_NO_ERROR) return fail(error, QString::fromUtf8(lxw_strerror(result)));
     return true;
@@ -300,7 +303,7 @@ bool WriteHtml(const ExportSheet& sheet, const QString& path, QString* error, co
         out << "</tr>\n";
         if (progress) progress(++r);
     });
-    if (!read) return fail(error, QStringLiteral("网络异常不能提取数据！"));
+    if (!read) return fail(error, kReadFailed);
     out << "</table>\n</body></html>\n";
     out.flush();
     if (!file.commit()) return fail(error, file.errorString());
@@ -327,7 +330,7 @@ bool WriteText(const ExportSheet& sheet, const QString& path, QString* error, co
             const QStringList row = cellsOf(values);
             for (int c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], displayWidth(row.at(c)));
         }))
-        return fail(error, QStringLiteral("网络异常不能提取数据！"));
+        return fail(error, kReadFailed);
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     auto line = [&](const QStringList& cells) {
@@ -348,7 +351,7 @@ bool WriteText(const ExportSheet& sheet, const QString& path, QString* error, co
             line(cellsOf(values));
             if (progress) progress(++r);
         }))
-        return fail(error, QStringLiteral("网络异常不能提取数据！"));
+        return fail(error, kReadFailed);
     out.flush();
     if (!file.commit()) return fail(error, file.errorString());
     return true;

@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev
   libsqlite3-dev sqlite3
+  postgresql libpq-dev
   libfreexl-dev libminizip-dev libxlsxwriter-dev
   libfprint-2-dev libglib2.0-dev
   fonts-noto-cjk xvfb xauth poppler-utils

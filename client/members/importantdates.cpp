@@ -22,6 +22,13 @@ namespace client {
 QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, const QDate& today)
 {
     const QString head = QStringLiteral("select * from %1 where ").arg(table);
+    // Today's rows by their numbers: each date's index holds the flag and the number too, so
+    // the numbers are gathered from the indexes alone and the rows are then read in number
+    // order, only as many as the first page needs, instead of reading and sorting them all.
+    const auto todaysRows = [&](const QString& birthday, const QString& anniversary) {
+        return head + QStringLiteral("bh in (select bh from %1 where %2 union all select bh from %1 where %3) order by bh")
+                          .arg(table, birthday, anniversary);
+    };
     if (lunar) {
         if (monthPage) {
             const QString month = common::QuoteSql(LunarMonthName(today));
@@ -31,10 +38,8 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
         // Today's lunar month and day both: the day alone would come round every lunar month.
         const QString month = common::QuoteSql(LunarMonthName(today));
         const QString day = common::QuoteSql(LunarDayName(today));
-        return head + QStringLiteral(
-                          "(birthm=%1 and birthd=%2 and birthflag=1) or (jnrqm=%1 and jnrqd=%2 and jnrqflag=1) "
-                          "order by bh")
-                          .arg(month, day);
+        return todaysRows(QStringLiteral("birthflag=1 and birthm=%1 and birthd=%2").arg(month, day),
+                          QStringLiteral("jnrqflag=1 and jnrqm=%1 and jnrqd=%2").arg(month, day));
     }
     // Solar dates compare their "-MM-dd" tail, substr(d, -6), which the member indexes keep.
     // "+flag": the flag, 0 for nearly every member, must not steer the planner to the lunar
@@ -50,10 +55,8 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
                           .arg(first, last);
     }
     const QString day = common::QuoteSql(today.toString(QStringLiteral("-MM-dd")));
-    return head + QStringLiteral(
-                      "((substr(birth,-6)=%1) and +birthflag=0) or "
-                      "((substr(jnrq,-6)=%1) and +jnrqflag=0) order by bh")
-                      .arg(day);
+    return todaysRows(QStringLiteral("substr(birth,-6)=%1 and +birthflag=0").arg(day),
+                      QStringLiteral("substr(jnrq,-6)=%1 and +jnrqflag=0").arg(day));
 }
 
 ImportantDatesWindow::ImportantDatesWindow(QWidget* parent, const QString& table, const QString& startKey)

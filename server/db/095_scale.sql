@@ -25,10 +25,11 @@ DROP INDEX ix_t_chzh_bh;
 CREATE INDEX ix_t_chzh_bh ON t_chzh (bh, rq);
 
 -- Birthdays and anniversaries: the solar ones by the "-MM-dd" tail of the date (the reminders
--- compare that tail), the lunar ones by the stored lunar month and day names.
-CREATE INDEX ix_s_hy_ren_birth_md ON s_hy_ren (substr(birth, -6));
-CREATE INDEX ix_s_hy_ren_jnrq_md ON s_hy_ren (substr(jnrq, -6));
+-- compare that tail), the lunar ones by the stored lunar month and day names. Each also holds
+-- the flag and the member number, so today's numbers come from the index alone.
+CREATE INDEX ix_s_hy_ren_birth_md ON s_hy_ren (substr(birth, -6), birthflag, bh);
+CREATE INDEX ix_s_hy_ren_jnrq_md ON s_hy_ren (substr(jnrq, -6), jnrqflag, bh);
 CREATE INDEX ix_s_hy_ren_birthm ON s_hy_ren (birthflag, birthm);
-CREATE INDEX ix_s_hy_ren_birthd ON s_hy_ren (birthflag, birthd);
+CREATE INDEX ix_s_hy_ren_birthd ON s_hy_ren (birthflag, birthm, birthd, bh);
 CREATE INDEX ix_s_hy_ren_jnrqm ON s_hy_ren (jnrqflag, jnrqm);
-CREATE INDEX ix_s_hy_ren_jnrqd ON s_hy_ren (jnrqflag, jnrqd);
+CREATE INDEX ix_s_hy_ren_jnrqd ON s_hy_ren (jnrqflag, jnrqm, jnrqd, bh);

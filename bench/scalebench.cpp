@@ -65,7 +65,8 @@ qint64 StatusKb(qint64 pid, const QByteArray& key)
     return -1;
 }
 
-// Bench operators, their cards and goods: client k posts as "bench<k>" against card "BENCH<k>".
+// Bench operators, their cards and goods: client k posts as "bench<k>" against card "BENCH<k>",
+// in a branch of its own (900), so the daily lists measured of branch 001 keep their size.
 void Prepare(server::Database& db)
 {
     db.execute(QStringLiteral(
@@ -75,7 +76,7 @@ void Prepare(server::Database& db)
         "UPDATE s_system_param SET paramvalue = '1' WHERE sn IN (8, 23);"));
     for (int k = 0; k <= 9; ++k) {
         // Each posts in its own name: the server books a sale only for the connection's operator.
-        db.run(QStringLiteral("INSERT OR IGNORE INTO s_czy (bh, mch, gsbh, flag, mm) VALUES (?1, ?1, '001', 0, ?2)"),
+        db.run(QStringLiteral("INSERT OR IGNORE INTO s_czy (bh, mch, gsbh, flag, mm) VALUES (?1, ?1, '900', 0, ?2)"),
                {QStringLiteral("bench%1").arg(k), common::PasswordDigest(QStringLiteral("bench"))});
         db.run(QStringLiteral("INSERT OR IGNORE INTO s_card (bh, xxbh, mch, type, state, ye) VALUES (?1, ?1, '基准', "
                               "'基准', '启用', 0)"),
@@ -89,7 +90,7 @@ QString PendingLines(int k)
     QString text;
     for (int id = 1; id <= 5; ++id)
         text += QStringLiteral("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, gsbh, cardbh, bs, id, "
-                               "jzh) values ('bench%1', 'BG%2', '基准商品', 12.5, 2, 1, 25, 0, '001', 'BENCH%1', 0, %2, 0);")
+                               "jzh) values ('bench%1', 'BG%2', '基准商品', 12.5, 2, 1, 25, 0, '900', 'BENCH%1', 0, %2, 0);")
                     .arg(k)
                     .arg(id);
     return text;
@@ -97,7 +98,7 @@ QString PendingLines(int k)
 
 QString PostingText(int k)
 {
-    return QStringLiteral("exec p_save_jzh 'bench%1','001',25,100,0,0,0,0,0,125,0,0,0.00,'','BENCH%1','BENCH%1','','','',"
+    return QStringLiteral("exec p_save_jzh 'bench%1','900',25,100,0,0,0,0,0,125,0,0,0.00,'','BENCH%1','BENCH%1','','','',"
                           "0,'',0")
         .arg(k);
 }
@@ -164,11 +165,11 @@ void InProcess(const QString& path, const QString& label, int rounds)
     sqlite3_prepare_v2(raw, "COMMIT", -1, &commit, nullptr);
     sqlite3_prepare_v2(raw,
                        "INSERT INTO t_sale_hz (dh, czy, gsbh, cardbh, hybh, rq, xxrq, xj, chzh, ysje, ssje) VALUES (?1, "
-                       "'bench9', '001', 'BENCH9', 'BENCH9', ?2, ?3, 25, 100, 125, 125)",
+                       "'bench9', '900', 'BENCH9', 'BENCH9', ?2, ?3, 25, 100, 125, 125)",
                        -1, &head, nullptr);
     sqlite3_prepare_v2(raw,
                        "INSERT INTO t_sale_mx (dh, id, bh, mch, dj, zhl, sl, je, rq, flag, cardbh, hybh, gsbh) VALUES "
-                       "(?1, ?2, 'BG1', '基准商品', 12.5, 1, 2, 25, ?3, 0, 'BENCH9', 'BENCH9', '001')",
+                       "(?1, ?2, 'BG1', '基准商品', 12.5, 1, 2, 25, ?3, 0, 'BENCH9', 'BENCH9', '900')",
                        -1, &line, nullptr);
     sqlite3_prepare_v2(raw, "UPDATE s_card SET ye = ye - 100 WHERE bh = 'BENCH9'", -1, &card, nullptr);
     const QByteArray day = QDate::currentDate().toString(Qt::ISODate).toUtf8();

@@ -63,11 +63,10 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
                     ClientContext* client)
 {
     if (table.isEmpty()) throw DbError(QStringLiteral("没有可更新的表"));
-    const auto info = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {table});
+    const auto info = db.tableColumns(table);
     if (info.isEmpty()) throw DbError(QStringLiteral("表 '%1' 不存在").arg(table));
     QHash<QString, TableColumn> byName;
-    for (const auto& row : info)
-        byName.insert(row[0].toString().toLower(), {row[0].toString(), FieldOfDeclaredType(row[0].toString(), row[1].toString())});
+    for (const auto& [name, type] : info) byName.insert(name.toLower(), {name, FieldOfDeclaredType(name, type)});
 
     // The data set's fields that are columns of the table, in field order.
     QList<int> fieldIdx;
@@ -86,10 +85,10 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
     // A client's rows are written by statements compiled under its rules, each for this use only
     // (a statement kept compiled would skip the check). Gone before the transaction ends.
     std::optional<Database::OneUse> oneUse;
-    std::optional<ClientAuthorizer> rules;
+    std::unique_ptr<ClientRules> rules;
     if (client) {
         oneUse.emplace(db);
-        rules.emplace(db.handle(), client);
+        rules = db.clientRules(client);
     }
     qint64 applied = 0;
     for (const QCborValue& c : changes) {

@@ -8,7 +8,7 @@
 #include <QMutex>
 
 #include "common/datetext.h"
-#include "server/database.h"
+#include "server/sqlitedatabase.h"
 
 namespace server {
 namespace {

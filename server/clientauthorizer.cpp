@@ -187,13 +187,13 @@ ClientAuthorizer::~ClientAuthorizer()
     sqlite3_set_authorizer(m_db, nullptr, nullptr);
 }
 
-QString ClientAuthorizer::checkStatement(sqlite3_stmt* st)
+QString ClientAuthorizer::checkStatement(const QByteArray& text)
 {
-    const QString keyword = firstKeyword(sqlite3_sql(st));
+    const QString keyword = firstKeyword(text.constData());
     if (keyword == QLatin1String("vacuum")) refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
     // REPLACE removes the row it collides with without its delete rules: a card holding value,
     // or a money row, would go (and come back with other figures) unseen.
-    if (replaces(sqlite3_sql(st))) {
+    if (replaces(text.constData())) {
         for (const QString& table : std::as_const(m_context->written))
             if (table == QLatin1String("s_card") || IsMoneyRowTable(table) || IsBalanceColumn(table, QString()))
                 refuse(*m_context, QStringLiteral("不能用 REPLACE 覆盖 %1 的记录").arg(table));

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace server {
 
@@ -40,8 +39,8 @@ public:
     ClientAuthorizer& operator=(const ClientAuthorizer&) = delete;
 
     // What the compile-time rules cannot see (VACUUM has no action of its own): the reason a
-    // prepared client statement is refused, also recorded in the context; empty when allowed.
-    QString checkStatement(sqlite3_stmt* st);
+    // prepared client statement (its text) is refused, also recorded in the context; empty when allowed.
+    QString checkStatement(const QByteArray& text);
 
     // The decision for one action (the arguments of sqlite3_set_authorizer's callback).
     static int decide(ClientContext& context, int action, const char* a, const char* b, const char* database,

@@ -272,7 +272,7 @@ Database& ConnectionHandler::database()
         auto db = Database::open(m_context->config.databasePath());
         if (!m_context->state->clientConnected()) throw DbError(QStringLiteral("服务已停止"));
         m_counted = true;
-        m_watch.attach(db->handle());
+        db->watch(&m_watch);
         db->setExplainer([this] {
             if (!m_client.refusal.isEmpty()) return m_client.refusal;
             return m_watch.message();
@@ -301,11 +301,11 @@ ConnectionHandler::Answer ConnectionHandler::dispatch(const QCborMap& request, b
     }
 }
 
-Database::Hooks ConnectionHandler::clientHooks(ClientAuthorizer& rules)
+Database::Hooks ConnectionHandler::clientHooks(ClientRules& rules)
 {
     Database::Hooks hooks;
-    hooks.check = [&rules](sqlite3_stmt* st) {
-        const QString refusal = rules.checkStatement(st);
+    hooks.check = [&rules](const QByteArray& statement) {
+        const QString refusal = rules.checkStatement(statement);
         if (!refusal.isEmpty()) throw DbError(refusal);
     };
     hooks.starting = [this] { m_watch.restart(); };
@@ -348,6 +348,7 @@ void ConnectionHandler::readClientRules(Database& db)
     m_client.rights.clear();
     for (const auto& row : db.rows(QStringLiteral("SELECT mch FROM s_czy_qx WHERE bh = ?1"), {m_client.operatorCode}))
         m_client.rights.insert(row.value(0).toString());
+    if (db.engine() != Engine::Sqlite) return;
     // The database's own names change only when the server's procedures change the schema.
     const qint64 version = db.scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong();
     if (version != m_schemaVersion) {
@@ -420,8 +421,8 @@ ConnectionHandler::Answer ConnectionHandler::open(const QCborMap& request)
     }
     QCborMap head;
     head[QLatin1String("id")] = request.value(QLatin1String("id")).toInteger();
-    ClientAuthorizer rules(db.handle(), &m_client);
-    db.stream(c.sql, head, [this](const QByteArray& piece, bool last) { return sendPiece(piece, last); }, clientHooks(rules));
+    const auto rules = db.clientRules(&m_client);
+    db.stream(c.sql, head, [this](const QByteArray& piece, bool last) { return sendPiece(piece, last); }, clientHooks(*rules));
     return Answer::alreadySent();
 }
 
@@ -453,8 +454,8 @@ QCborMap ConnectionHandler::execute(const QCborMap& request)
     Transaction tx(db);
     qint64 affected;
     {
-        ClientAuthorizer rules(db.handle(), &m_client);
-        affected = db.execute(c.sql, clientHooks(rules));
+        const auto rules = db.clientRules(&m_client);
+        affected = db.execute(c.sql, clientHooks(*rules));
     }
     tx.commit();
     a[QLatin1String("affected")] = affected;

@@ -68,7 +68,7 @@ private:
     // Before a client's writing request: the operator's rights and the database's own names.
     void readClientRules(Database& db);
     // The checks around each statement of a client's text.
-    Database::Hooks clientHooks(ClientAuthorizer& rules);
+    Database::Hooks clientHooks(ClientRules& rules);
     void send(const QByteArray& body);
     bool sendPiece(const QByteArray& piece, bool last);
     // Writes and waits while too much is unread; false (connection dropped) when the client

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <QHash>
-
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +13,6 @@
 #include "server/resultset.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace server {
 
@@ -29,45 +26,77 @@ private:
     QString m_message;
 };
 
-// One SQLite connection of the server, with the compatibility layer registered, WAL journal,
-// a 60-second busy time-out and foreign keys on. Used by one thread at a time.
+struct ClientContext;
+class StatementWatch;
+
+// The checks a client's command text runs under while one lives (each engine has its own way
+// of seeing what a statement does).
+class ClientRules {
+public:
+    virtual ~ClientRules() = default;
+    // The reason a compiled statement of a client (given by its text) is refused, also recorded
+    // in the context; empty when it may run.
+    virtual QString checkStatement(const QByteArray& text) = 0;
+};
+
+// The database engines the server runs on.
+enum class Engine { Sqlite, Postgres };
+
+// One database connection of the server. Used by one thread at a time. The statements the
+// server and clients send are written once; each engine gives them the same meaning (the
+// compatibility layer of server/sql/ and the schema's functions).
 class Database {
 public:
-    // Opens an existing database file (never creates one). Throws DbError.
+    // Opens an existing SQLite database file (never creates one). Throws DbError.
     static std::unique_ptr<Database> open(const QString& path);
-    ~Database();
+    virtual ~Database() = default;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    sqlite3* handle() const { return m_db; }
-    const QString& path() const { return m_path; }
+    virtual Engine engine() const = 0;
+    // The SQLite connection; null on other engines.
+    virtual sqlite3* handle() const { return nullptr; }
 
     // What the channel does around each statement of a client's text.
     struct Hooks {
-        std::function<void(sqlite3_stmt*)> check;  // once prepared; throws DbError to refuse it
-        std::function<void()> starting;            // before it runs
+        std::function<void(const QByteArray& statement)> check;  // once compiled; throws DbError to refuse it
+        std::function<void()> starting;                          // before it runs
     };
 
     // Runs every statement of an SQL text (translated as clients write it) one after another;
     // returns the rows changed. A text with a NUL, an unterminated literal or comment is refused
     // before anything runs. Throws DbError.
-    qint64 execute(const QString& sql, const Hooks& hooks = {});
+    virtual qint64 execute(const QString& sql, const Hooks& hooks = {}) = 0;
     // Runs an SQL text that only reads and streams the result set of its last statement that
     // has columns as an open's answer to `sink` (see StreamResult). Every statement is prepared
     // and checked before the first one runs; one that would write refuses the whole text.
     // Throws DbError when it fails before any piece left; false when the sink stopped it.
-    bool stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks = {});
+    virtual bool stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks = {}) = 0;
     // The same answer whole: `head`, `fields`, `rows`, `ok`. Throws DbError.
     QByteArray queryAnswer(const QString& sql, const QCborMap& head);
     // The same as a map {fields, rows}, for the server's own use and tests.
     QCborMap query(const QString& sql);
 
-    // Single statements with bound parameters, for the server's own work.
-    qint64 run(const QString& sql, const QVariantList& params = {});
-    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+    // Single statements with bound parameters (?1, ?2 ...), for the server's own work.
+    virtual qint64 run(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}) = 0;
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
-    bool inTransaction() const;
+    virtual bool inTransaction() const = 0;
+    // A transaction that writes (writers queue up front, one at a time, instead of failing later)
+    // or only reads one state of the database. Used through Transaction and ReadTransaction.
+    enum class Begin { Write, Read };
+    virtual void begin(Begin kind) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // The rules a client's texts run under while the returned object lives.
+    virtual std::unique_ptr<ClientRules> clientRules(ClientContext* context) = 0;
+    // Lets `watch` stop a statement that runs too long or whose client went; `watch` outlives
+    // this connection.
+    virtual void watch(StatementWatch* watch) = 0;
+    // The columns of a table or view, in order: name and declared type; empty when there is none.
+    virtual QList<std::pair<QString, QString>> tableColumns(const QString& table) = 0;
 
     // While one lives, run(), rows() and scalar() compile each statement for one use instead
     // of keeping it compiled: a client's statements, checked by its rules as they compile.
@@ -82,39 +111,30 @@ public:
         Database& m_db;
     };
 
-    // Gives the query planner its statistics: a first ANALYZE when the database has none, else
-    // PRAGMA optimize, which analyses again only the tables that changed much. Both read a
-    // bounded sample of each index, so they take milliseconds on any size. Run at start; every
-    // connection also runs PRAGMA optimize when it closes.
-    void optimize();
+    // Writes a full backup of the database's last committed state to `file`; false with the
+    // reason when it cannot.
+    virtual bool backup(const QString& file, QString* why) = 0;
+    // Gives the query planner its statistics, cheaply enough to run at every start.
+    virtual void optimize() = 0;
     // The connection's own reason for a failure (a refusal, a time limit), used instead of the
     // database's message when it answers one.
     void setExplainer(std::function<QString()> explain) { m_explain = std::move(explain); }
     // The message of the last failure.
     QString failure() const;
 
-private:
-    Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
-    // The prepared form of one of the server's own statements, kept for the connection's life:
-    // a posting runs the same few dozen texts every time, so each is compiled once.
-    sqlite3_stmt* prepared(const QString& sql);
-    // A statement for one use (the caller finalizes it). Throws DbError.
-    sqlite3_stmt* preparedOnce(const QString& sql);
+protected:
+    Database() = default;
+    // The engine's message for its last failure.
+    virtual QString engineMessage() const = 0;
+    bool oneUse() const { return m_oneUse > 0; }
 
-    sqlite3* m_db;
-    QString m_path;
-    QHash<QString, sqlite3_stmt*> m_prepared;
+private:
     std::function<QString()> m_explain;
     int m_oneUse = 0;
 };
 
-// The defensive configuration of every connection the server opens: no writes to the schema
-// table or other ways to corrupt the file, no extension loading, no tokenizer pointers, and
-// functions in the schema's views and triggers limited to harmless ones.
-void HardenConnection(sqlite3* db);
-
-// RAII transaction: BEGIN IMMEDIATE (writers queue up front instead of failing later), rolled
-// back unless committed.
+// RAII write transaction (writers queue up front instead of failing later), rolled back unless
+// committed.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -126,7 +146,7 @@ private:
     bool m_done = false;
 };
 
-// RAII read transaction: BEGIN (deferred), always rolled back. What runs inside sees one state
+// RAII read transaction, always rolled back. What runs inside sees one state
 // of the database, and nothing it might write outlives it (a report's TEMP tables included).
 class ReadTransaction {
 public:
@@ -136,8 +156,5 @@ public:
 private:
     Database& m_db;
 };
-
-// Binds parameters (null, integers, doubles, texts, byte arrays) to a prepared statement.
-void BindParams(sqlite3_stmt* st, const QVariantList& params);
 
 }  // namespace server

@@ -27,7 +27,7 @@ void BackupFirst(Database& db, const ExecCall& call)
 {
     if (call.backupFile.isEmpty()) throw ProcedureRefused("数据备份失败：没有备份位置，没有删除任何数据");
     QString why;
-    if (!BackupDatabase(db.path(), call.backupFile, &why))
+    if (!db.backup(call.backupFile, &why))
         throw ProcedureRefused(QStringLiteral("数据备份失败（%1），没有删除任何数据").arg(why).toStdString());
 }
 

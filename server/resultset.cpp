@@ -1,7 +1,5 @@
 #include "server/resultset.h"
 
-#include <sqlite3.h>
-
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QIODevice>
@@ -43,88 +41,89 @@ struct ValueSink {
     void bytes(const char* p, qsizetype n) { v = QCborValue(QByteArray(p, n)); }
 };
 
-const char* textOf(sqlite3_stmt* st, int c, qsizetype* n)
-{
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    *n = sqlite3_column_bytes(st, c);
-    return p;
-}
+using Storage = RowCursor::Storage;
 
 // The exact decimal of a stored number. REALs are taken to six decimals, which undoes the
 // binary approximation of any amount stored with two.
-std::optional<common::Money> moneyOf(sqlite3_stmt* st, int c)
+std::optional<common::Money> moneyOf(const RowCursor& r, int c)
 {
-    switch (sqlite3_column_type(st, c)) {
+    switch (r.storage(c)) {
     // Out of range (an integer that would overflow the fixed point): sent as NULL, never wrapped.
-    case SQLITE_INTEGER: return common::Money::fromInteger(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return common::Money::fromDouble(sqlite3_column_double(st, c));
-    default: {
-        qsizetype n;
-        const char* p = textOf(st, c, &n);
-        return common::Money::parse(QString::fromUtf8(p, n));
-    }
+    case Storage::Integer: return common::Money::fromInteger(r.integer(c));
+    case Storage::Real: return common::Money::fromDouble(r.real(c));
+    default: return common::Money::parse(QString::fromUtf8(r.bytes(c)));
     }
 }
 
 // One value of a declared column converted to its field's type; a value that does not
 // convert is sent as NULL.
 template <typename Sink>
-void emitDeclared(Sink& sink, sqlite3_stmt* st, int c, const FieldDef& f)
+void emitDeclared(Sink& sink, const RowCursor& r, int c, const FieldDef& f)
 {
-    const int storage = sqlite3_column_type(st, c);
-    if (storage == SQLITE_NULL) return sink.null();
-    qsizetype n;
+    const Storage storage = r.storage(c);
+    if (storage == Storage::Null) return sink.null();
     switch (f.type) {
     case FieldType::Integer:
-        if (storage == SQLITE_TEXT) {
+        if (storage == Storage::Text) {
             bool ok = false;
-            const char* p = textOf(st, c, &n);
-            const qint64 v = QByteArray(p, n).trimmed().toLongLong(&ok);
+            const qint64 v = r.bytes(c).toByteArray().trimmed().toLongLong(&ok);
             return ok ? sink.integer(v) : sink.null();
         }
-        if (storage == SQLITE_FLOAT) {
+        if (storage == Storage::Real) {
             // An expression column settled as whole numbers from its first rows may meet a
             // fraction later (a sum over amounts): the value is sent as it is, never truncated.
-            const double d = sqlite3_column_double(st, c);
+            const double d = r.real(c);
             if (d != std::trunc(d) || !(std::fabs(d) < 9.2e18)) return sink.real(d);
+            return sink.integer(qint64(d));
         }
-        return sink.integer(sqlite3_column_int64(st, c));
+        if (storage == Storage::Blob) return sink.null();
+        return sink.integer(r.integer(c));
     case FieldType::Decimal: {
-        const auto m = moneyOf(st, c);
+        const auto m = moneyOf(r, c);
         return m ? sink.text(m->toString(f.scale)) : sink.null();
     }
-    case FieldType::Float: return sink.real(sqlite3_column_double(st, c));
+    case FieldType::Float:
+        if (storage == Storage::Integer) return sink.real(double(r.integer(c)));
+        if (storage == Storage::Real) return sink.real(r.real(c));
+        return sink.real(r.bytes(c).toByteArray().trimmed().toDouble());
     case FieldType::Boolean:
-        if (storage == SQLITE_TEXT) {
-            const char* p = textOf(st, c, &n);
-            const QByteArray t = QByteArray(p, n).trimmed().toLower();
+        if (storage == Storage::Text) {
+            const QByteArray t = r.bytes(c).toByteArray().trimmed().toLower();
             return sink.boolean(t == "1" || t == "true");
         }
-        return sink.boolean(sqlite3_column_int64(st, c) != 0);
-    case FieldType::Binary:
-        return sink.bytes(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        if (storage == Storage::Real) return sink.boolean(r.real(c) != 0);
+        return sink.boolean(r.integer(c) != 0);
+    case FieldType::Binary: {
+        const QByteArrayView b = r.bytes(c);
+        return sink.bytes(b.data(), b.size());
+    }
     case FieldType::Text:
     case FieldType::Date:
     case FieldType::DateTime: {
-        const char* p = textOf(st, c, &n);
-        return sink.text(p, n);
+        if (storage == Storage::Integer) return sink.text(QString::number(r.integer(c)));
+        if (storage == Storage::Real) return sink.text(QString::number(r.real(c), 'g', 15));
+        const QByteArrayView b = r.bytes(c);
+        return sink.text(b.data(), b.size());
     }
     }
 }
 
 // A column of an expression keeps its natural value until its type is settled.
-QCborValue naturalValue(sqlite3_stmt* st, int c)
+QCborValue naturalValue(const RowCursor& r, int c)
 {
     ValueSink s;
-    qsizetype n;
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL: s.null(); break;
-    case SQLITE_INTEGER: s.integer(sqlite3_column_int64(st, c)); break;
-    case SQLITE_FLOAT: s.real(sqlite3_column_double(st, c)); break;
-    case SQLITE_BLOB: s.bytes(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)); break;
-    default: {
-        const char* p = textOf(st, c, &n);
-        s.text(p, n);
+    switch (r.storage(c)) {
+    case Storage::Null: s.null(); break;
+    case Storage::Integer: s.integer(r.integer(c)); break;
+    case Storage::Real: s.real(r.real(c)); break;
+    case Storage::Blob: {
+        const QByteArrayView b = r.bytes(c);
+        s.bytes(b.data(), b.size());
+        break;
+    }
+    case Storage::Text: {
+        const QByteArrayView b = r.bytes(c);
+        s.text(b.data(), b.size());
     }
     }
     return s.v;
@@ -135,23 +134,15 @@ struct Column {
     bool declared = false;
 };
 
-std::vector<Column> describe(sqlite3_stmt* st)
+std::vector<Column> describe(const RowCursor& r)
 {
-    const int n = sqlite3_column_count(st);
+    const int n = r.columnCount();
     std::vector<Column> cols(n);
     for (int c = 0; c < n; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-        const char* decl = sqlite3_column_decltype(st, c);
-        cols[c].declared = decl != nullptr;
-        cols[c].field = decl ? FieldOfDeclaredType(name, QString::fromUtf8(decl)) : FieldDef{name};
-        // Null flags from the table's definition where the column is a plain column.
-        const char* table = sqlite3_column_table_name(st, c);
-        const char* origin = sqlite3_column_origin_name(st, c);
-        int notNull = 0, pk = 0;
-        if (table && origin &&
-            sqlite3_table_column_metadata(sqlite3_db_handle(st), sqlite3_column_database_name(st, c), table, origin,
-                                          nullptr, nullptr, &notNull, &pk, nullptr) == SQLITE_OK)
-            cols[c].field.nullable = !notNull && !pk;
+        const RowCursor::Column info = r.column(c);
+        cols[c].declared = !info.declaredType.isEmpty();
+        cols[c].field = cols[c].declared ? FieldOfDeclaredType(info.name, info.declaredType) : FieldDef{info.name};
+        if (info.nullable) cols[c].field.nullable = *info.nullable;
     }
     return cols;
 }
@@ -257,9 +248,9 @@ protected:
 
 }  // namespace
 
-StreamOutcome StreamResult(sqlite3_stmt* st, const QCborMap& head, const PieceSink& sink, const std::function<QString()>& failure)
+StreamOutcome StreamResult(RowCursor& r, const QCborMap& head, const PieceSink& sink, const std::function<QString()>& failure)
 {
-    std::vector<Column> cols = describe(st);
+    std::vector<Column> cols = describe(r);
     const int n = static_cast<int>(cols.size());
     PieceBuffer out;
     QCborStreamWriter w(&out);
@@ -274,19 +265,19 @@ StreamOutcome StreamResult(sqlite3_stmt* st, const QCborMap& head, const PieceSi
     writeHead(w, head);
 
     // Expression columns: their type is settled from the first rows, kept until then.
-    int rc = SQLITE_ROW;
+    bool more = true;
     QList<QCborArray> first;
     const bool allDeclared = std::all_of(cols.begin(), cols.end(), [](const Column& c) { return c.declared; });
     if (!allDeclared) {
-        while (first.size() < kSettleRows && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while (first.size() < kSettleRows && (more = r.next())) {
             QCborArray row;
             for (int c = 0; c < n; ++c) {
                 if (cols[c].declared) {
                     ValueSink v;
-                    emitDeclared(v, st, c, cols[c].field);
+                    emitDeclared(v, r, c, cols[c].field);
                     row.append(v.v);
                 } else {
-                    row.append(naturalValue(st, c));
+                    row.append(naturalValue(r, c));
                 }
             }
             first.append(std::move(row));
@@ -299,19 +290,19 @@ StreamOutcome StreamResult(sqlite3_stmt* st, const QCborMap& head, const PieceSi
     w.startArray();
     for (const QCborArray& row : std::as_const(first)) QCborValue(row).toCbor(w);
     first.clear();
-    // Straight from the statement into the encoding, one piece at a time. Stepping goes on only
-    // while the statement has rows left (a finished statement would start over).
-    if (rc == SQLITE_ROW) {
+    // Straight from the cursor into the encoding, one piece at a time. Reading goes on only
+    // while the cursor has rows left (a finished statement would start over).
+    if (more) {
         StreamSink values{w};
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while (r.next()) {
             w.startArray(n);
-            for (int c = 0; c < n; ++c) emitDeclared(values, st, c, cols[c].field);
+            for (int c = 0; c < n; ++c) emitDeclared(values, r, c, cols[c].field);
             w.endArray();
             if (out.data.size() >= kPieceBytes && !flush(false)) return StreamOutcome::Stopped;
         }
     }
     w.endArray();
-    const bool done = rc == SQLITE_DONE;
+    const bool done = !r.failed();
     if (!done && !sent) return StreamOutcome::FailedUnsent;
     w.append(QLatin1String("ok"));
     w.append(done);

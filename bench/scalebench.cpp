@@ -244,7 +244,8 @@ std::vector<Statement> DailyStatements(qint64 members)
          QStringLiteral("select * from v_hy_ren where bh=%1").arg(common::QuoteSql(scaledata::MemberNumber(n)))},
         {QStringLiteral("goods by code"), QStringLiteral("select * from s_goods where bh='G00042'")},
         {QStringLiteral("goods lookup by mnemonic"), FirstPage(client::LookupSearchStatement(client::kLookupGoods, QStringLiteral("SP4242")))},
-        {QStringLiteral("today's documents"), client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today)},
+        // The generator's last full day: the run's own day holds no documents of the branch yet.
+        {QStringLiteral("a day's documents"), client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today.addDays(-1))},
         {QStringLiteral("documents of a card"),
          QStringLiteral("select * from t_sale_hz where cardbh=%1 order by dh desc").arg(common::QuoteSql(scaledata::CardNumber(n)))},
         {QStringLiteral("documents of a branch today"),

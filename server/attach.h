@@ -12,11 +12,16 @@ enum class AttachResult {
     OpenFailed,  // no usable database: the connection window follows
 };
 
-// Attaches the system's database: when data/vmhygl.db is missing, every plain file of
+// Attaches the system's database. SQLite: when data/vmhygl.db is missing, every plain file of
 // template/ is copied into the data folder (overwriting); then the file must open as a
 // database. A file that cannot be copied is skipped; failing to create the data folder is
-// a copy failure.
+// a copy failure. PostgreSQL: the database must accept the connection; an empty one gets the
+// schema and seed rows of template/vmhygl_postgresql.sql in one transaction (a missing template
+// is a copy failure); then the client role's grants are made again.
 AttachResult AttachDatabase(const ServerConfig& config, QString* error = nullptr);
+
+// A connection to the working database of the configured engine. Throws DbError.
+std::unique_ptr<Database> OpenDatabase(const ServerConfig& config);
 
 enum class VersionCheck { Match, Mismatch };
 

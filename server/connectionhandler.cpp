@@ -17,6 +17,7 @@
 #include "server/channel.h"
 #include "server/commandtext.h"
 #include "server/connectionregistry.h"
+#include "server/attach.h"
 #include "server/database.h"
 #include "server/loginthrottle.h"
 #include "server/procedures.h"
@@ -269,7 +270,7 @@ Database& ConnectionHandler::database()
 {
     if (m_context->state->stopped()) throw DbError(QStringLiteral("服务已停止"));
     if (!m_db) {
-        auto db = Database::open(m_context->config.databasePath());
+        auto db = OpenDatabase(m_context->config);
         if (!m_context->state->clientConnected()) throw DbError(QStringLiteral("服务已停止"));
         m_counted = true;
         db->watch(&m_watch);
@@ -502,7 +503,7 @@ QCborMap ConnectionHandler::method(const QCborMap& request, bool* closeAfter)
         if (!m_loggedIn) return errorAnswer(QStringLiteral("未登录，拒绝执行"));
         const QString file = DailyBackupPath(m_context->config.backDir(), QDate::currentDate());
         QString why;
-        const bool flag = BackupDatabase(m_context->config.databasePath(), file, &why);
+        const bool flag = database().backup(file, &why);
         if (!flag) ServerLog(QStringLiteral("数据备份失败：%1，操作员 %2：%3").arg(file, m_client.operatorCode, why));
         QCborMap a = okAnswer();
         a[QLatin1String("flag")] = flag;

@@ -42,7 +42,7 @@ ConnectionTest SaveAndTestConnection(const QString& folder, const ConnectionSett
     if (host == QLatin1String("0")) return ConnectionTest::Silent;
     try {
         const ServerConfig config = ReadServerConfig(folder);
-        auto db = Database::open(config.attachPath());
+        auto db = config.engine == Engine::Sqlite ? Database::open(config.attachPath()) : OpenDatabase(config);
         db->scalar(QStringLiteral("SELECT count(*) FROM s_system_param"));
     } catch (const DbError&) {
         return ConnectionTest::LoginFailed;

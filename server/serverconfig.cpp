@@ -48,11 +48,37 @@ QString ServerConfig::backDir() const
     return folder + QStringLiteral("/back");
 }
 
+PgSettings ServerConfig::pgSettings() const
+{
+    PgSettings s;
+    if (!host.trimmed().isEmpty()) s.host = host.trimmed();
+    if (!dbPort.trimmed().isEmpty()) s.port = dbPort.trimmed();
+    if (!databaseName.trimmed().isEmpty()) s.database = databaseName.trimmed();
+    s.user = user.trimmed();
+    s.password = password;
+    return s;
+}
+
+QString ServerConfig::pgSchemaPath() const
+{
+    return templateDir() + QStringLiteral("/vmhygl_postgresql.sql");
+}
+
+QString ServerConfig::databaseLabel() const
+{
+    if (engine == Engine::Sqlite) return databasePath();
+    const PgSettings s = pgSettings();
+    return QStringLiteral("PostgreSQL %1:%2/%3").arg(s.host, s.port, s.database);
+}
+
 ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
 {
     const common::ConfigIni ini = iniIn(folder);
     ServerConfig c;
     c.folder = folder;
+    if (ini.value(QStringLiteral("Engine")).trimmed().compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0)
+        c.engine = Engine::Postgres;
+    c.dbPort = ini.value(QStringLiteral("DbPort")).trimmed();
     c.host = ini.value(QStringLiteral("IP"));
     c.user = ini.value(QStringLiteral("user"));
     c.password = common::UnscrambleString(ini.value(QStringLiteral("pass")), common::kServerConfigKey);
@@ -72,7 +98,7 @@ ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
     c.tlsCertificate = ini.value(QStringLiteral("TlsCert")).trimmed();
     c.tlsKey = ini.value(QStringLiteral("TlsKey")).trimmed();
     if (hostNameFailed) *hostNameFailed = false;
-    if (c.host.isEmpty()) {
+    if (c.host.isEmpty() && c.engine == Engine::Sqlite) {
         c.host = QSysInfo::machineHostName();
         if (c.host.isEmpty() && hostNameFailed) *hostNameFailed = true;
     }

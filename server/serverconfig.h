@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include "server/database.h"
 #include "server/loginthrottle.h"
+#include "server/pgdatabase.h"
 
 namespace server {
 
@@ -10,6 +12,10 @@ namespace server {
 // once the listener is open.
 struct ServerConfig {
     QString folder;        // the server's program folder
+    // Engine: "sqlite" (the default: one file in the data folder) or "postgresql" (IP is then the
+    // database server's host, DbPort its port, user and pass the login, DataBaseName the database).
+    Engine engine = Engine::Sqlite;
+    QString dbPort;        // DbPort: the PostgreSQL server's port (default 5432)
     QString host;          // IP: where the database lives; this computer's name, or a folder path
     QString user;          // login (kept for the connection window; SQLite needs none)
     QString password;      // plain, after unscrambling
@@ -33,6 +39,12 @@ struct ServerConfig {
     QString attachPath() const;    // the system's own database, always vmhygl
     QString templateDir() const;
     QString backDir() const;
+    // The PostgreSQL connection the settings name.
+    PgSettings pgSettings() const;
+    // The template the schema of an empty PostgreSQL database is made from.
+    QString pgSchemaPath() const;
+    // What the window and the log name as the database: a file, or a PostgreSQL database.
+    QString databaseLabel() const;
 };
 
 // Reads the five keys and CommandTimeout (seconds, default 60); `pass` is unscrambled with the server's key. An empty IP becomes this

@@ -5,6 +5,7 @@
 #include "common/version.h"
 #include "server/backup.h"
 #include "server/channel.h"
+#include "server/attach.h"
 #include "server/database.h"
 #include "server/serverstate.h"
 
@@ -27,7 +28,7 @@ bool ServiceController::refresh(QString* error)
 {
     try {
         // The window keeps no connection open while idle: one per task.
-        auto db = Database::open(m_config.databasePath());
+        auto db = OpenDatabase(m_config);
         QList<SessionRow> rows;
         for (const auto& r : db->rows(QStringLiteral("SELECT DengLSJ, IPDiZ, YongHBM, YongHM FROM FuWQDLMX")))
             rows << SessionRow{r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()};
@@ -44,7 +45,7 @@ bool ServiceController::refresh(QString* error)
 bool ServiceController::deleteSession(const QString& code, QString* error)
 {
     try {
-        auto db = Database::open(m_config.databasePath());
+        auto db = OpenDatabase(m_config);
         db->run(QStringLiteral("DELETE FROM FuWQDLMX WHERE YongHBM = ?1"), {code});
     } catch (const DbError& e) {
         if (error) *error = e.message();

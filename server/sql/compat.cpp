@@ -264,46 +264,91 @@ bool RegisterCompat(sqlite3* db, QString* error)
     return true;
 }
 
-QString TranslateSql(const QString& text)
+namespace {
+
+// The end of a quoted piece starting at `i` (a literal, a quoted name, a comment or a dollar
+// quote), or -1 when none starts there. Unterminated pieces run to the end of the text.
+qsizetype quotedEnd(const QString& text, qsizetype i, bool dollarQuotes)
 {
+    const qsizetype n = text.size();
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+        const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (text.at(j) == close) {
+                if (close != QLatin1Char(']') && j + 1 < n && text.at(j + 1) == close) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        return std::min(j + 1, n);
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && text.at(i + 1) == QLatin1Char('-')) {
+        const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+        return j < 0 ? n : j;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+        const qsizetype j = text.indexOf(QStringLiteral("*/"), i + 2);
+        return j < 0 ? n : j + 2;
+    }
+    if (dollarQuotes && c == QLatin1Char('$')) {
+        qsizetype j = i + 1;
+        while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_'))) ++j;
+        if (j < n && text.at(j) == QLatin1Char('$') && !(j > i + 1 && text.at(i + 1).isDigit())) {
+            const QString tag = text.mid(i, j - i + 1);
+            const qsizetype close = text.indexOf(tag, j + 1);
+            return close < 0 ? n : close + tag.size();
+        }
+    }
+    return -1;
+}
+
+// The number of arguments of the call whose "(" is at `open`: top-level commas plus one.
+int argumentCount(const QString& text, qsizetype open)
+{
+    int depth = 0, commas = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (const qsizetype end = quotedEnd(text, i, false); end > 0) {
+            i = end - 1;
+            continue;
+        }
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('(')) ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0) break;
+        else if (c == QLatin1Char(',') && depth == 1) ++commas;
+    }
+    return commas + 1;
+}
+
+}  // namespace
+
+QString TranslateSql(const QString& text, Dialect dialect)
+{
+    const bool pg = dialect == Dialect::Postgres;
     QString out;
     out.reserve(text.size() + 16);
     const qsizetype n = text.size();
     qsizetype i = 0;
     QString previousToken;  // last identifier or punctuation outside literals
+    int parameter = 0;      // the last parameter number given to a "?"
+    bool ignoreConflicts = false;
     while (i < n) {
         const QChar c = text.at(i);
-        // Literals, quoted identifiers and comments are copied unchanged.
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (text.at(j) == close) {
-                    if (close != QLatin1Char(']') && j + 1 < n && text.at(j + 1) == close) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
+        // Literals, quoted identifiers and comments are copied unchanged (names in brackets or
+        // backquotes become standard quoted names on PostgreSQL).
+        if (const qsizetype j = quotedEnd(text, i, false); j > 0) {
+            if (pg && (c == QLatin1Char('[') || c == QLatin1Char('`'))) {
+                const qsizetype inner = std::max<qsizetype>(0, j - i - 2);
+                out += QLatin1Char('"') + text.mid(i + 1, inner).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                       QLatin1Char('"');
+            } else {
+                out += QStringView(text).mid(i, j - i);
             }
-            j = std::min(j + 1, n);
-            out += QStringView(text).mid(i, j - i);
-            previousToken = QStringLiteral("literal");
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && text.at(i + 1) == QLatin1Char('-')) {
-            qsizetype j = text.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            out += QStringView(text).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
-            qsizetype j = text.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(text).mid(i, j - i);
+            if (c != QLatin1Char('-') && c != QLatin1Char('/')) previousToken = QStringLiteral("literal");
             i = j;
             continue;
         }
@@ -320,10 +365,24 @@ QString TranslateSql(const QString& text)
                 i = k + 1;  // drop "dbo." (and blanks before the dot)
                 continue;
             }
+            if (pg && lower == QLatin1String("or") && previousToken == QLatin1String("insert")) {
+                qsizetype e = k;
+                while (e < n && isIdentChar(text.at(e))) ++e;
+                if (text.mid(k, e - k).toLower() == QLatin1String("ignore")) {
+                    ignoreConflicts = true;
+                    previousToken = QStringLiteral("ignore");
+                    i = e;
+                    continue;
+                }
+            }
             if (next == QLatin1Char('(') && !qualified) {
-                if (lower == QLatin1String("left")) out += QStringLiteral("vm_left");
-                else if (lower == QLatin1String("right")) out += QStringLiteral("vm_right");
-                else if (lower == QLatin1String("isnull")) out += QStringLiteral("ifnull");
+                if (!pg && lower == QLatin1String("left")) out += QStringLiteral("vm_left");
+                else if (!pg && lower == QLatin1String("right")) out += QStringLiteral("vm_right");
+                else if (!pg && lower == QLatin1String("isnull")) out += QStringLiteral("ifnull");
+                else if (pg && (lower == QLatin1String("isnull") || lower == QLatin1String("ifnull")))
+                    out += QStringLiteral("coalesce");
+                else if (pg && lower == QLatin1String("max") && argumentCount(text, k) > 1) out += QStringLiteral("greatest");
+                else if (pg && lower == QLatin1String("min") && argumentCount(text, k) > 1) out += QStringLiteral("least");
                 else out += word;
             } else {
                 out += word;
@@ -340,10 +399,53 @@ QString TranslateSql(const QString& text)
             i = j;
             continue;
         }
+        if (pg && c == QLatin1Char('?')) {
+            qsizetype j = i + 1;
+            while (j < n && text.at(j).isDigit()) ++j;
+            parameter = j > i + 1 ? text.mid(i + 1, j - i - 1).toInt() : parameter + 1;
+            out += QLatin1Char('$') + QString::number(parameter);
+            previousToken = QStringLiteral("parameter");
+            i = j;
+            continue;
+        }
         out += c;
         if (!c.isSpace()) previousToken = QString(c);
         ++i;
     }
+    if (ignoreConflicts) {
+        while (!out.isEmpty() && (out.back().isSpace() || out.back() == QLatin1Char(';'))) out.chop(1);
+        out += QStringLiteral(" ON CONFLICT DO NOTHING");
+    }
+    return out;
+}
+
+QStringList SplitStatements(const QString& text)
+{
+    QStringList out;
+    QString current;
+    bool meaningful = false;  // the piece holds more than blanks and comments
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        if (const qsizetype j = quotedEnd(text, i, true); j > 0) {
+            const bool comment = c == QLatin1Char('-') || c == QLatin1Char('/');
+            if (!comment) meaningful = true;
+            current += QStringView(text).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            if (meaningful) out << current.trimmed();
+            current.clear();
+            meaningful = false;
+            ++i;
+            continue;
+        }
+        if (!c.isSpace()) meaningful = true;
+        current += c;
+        ++i;
+    }
+    if (meaningful) out << current.trimmed();
     return out;
 }
 

@@ -15,9 +15,19 @@ namespace sqlcompat {
 // table and view of the main database. Returns false with a message on failure.
 bool RegisterCompat(sqlite3* db, QString* error = nullptr);
 
-// Rewrites what SQLite cannot parse (outside literals and comments): `left(`, `right(` and
-// `isnull(` as function calls, and the owner prefix "dbo." of objects.
-QString TranslateSql(const QString& text);
+// The engine a statement text is translated for.
+enum class Dialect { Sqlite, Postgres };
+
+// Rewrites, outside literals and comments, what the engine cannot parse or reads otherwise.
+// SQLite: `left(`, `right(` and `isnull(` as function calls, and the owner prefix "dbo." of
+// objects. PostgreSQL: the prefix "dbo."; `isnull(` and `ifnull(` as coalesce(; the scalar
+// max(a, b) and min(a, b) as greatest( and least(; [name] and `name` as "name"; parameters
+// ?N and ? as $N; and INSERT OR IGNORE as an insert that does nothing on a conflict.
+QString TranslateSql(const QString& text, Dialect dialect = Dialect::Sqlite);
+
+// The statements of a text (comments and blanks between them dropped), split at semicolons
+// outside literals, quoted names, comments and dollar quotes.
+QStringList SplitStatements(const QString& text);
 
 // Start of the business day holding a time given as "yyyy-MM-dd[ HH:mm:ss]": its midnight
 // as "yyyy-MM-dd 00:00:00"; empty for a text that is no date.

@@ -1,0 +1,586 @@
+#include "server/pgdatabase.h"
+
+#include <libpq-fe.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <poll.h>
+
+#include <vector>
+
+#include "server/commandtext.h"
+#include "server/pgclientrules.h"
+#include "server/sql/compat.h"
+#include "server/statementwatch.h"
+
+namespace server {
+namespace {
+
+// Type numbers of PostgreSQL's built-in types the server reads.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
+
+// An advisory lock number every write transaction takes: one writer at a time.
+constexpr qint64 kWriterLock = 7215001;
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString primaryMessage(const PGresult* r, const PGconn* c)
+{
+    if (r) {
+        if (const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return QString::fromUtf8(m);
+    }
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+
+bool isError(ExecStatusType s)
+{
+    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_SINGLE_TUPLE && s != PGRES_EMPTY_QUERY;
+}
+
+// A value read as text converted the way SQLite would have stored it: whole numbers as
+// integers (also a decimal with no fraction), other numbers as doubles.
+QVariant valueOf(const PGresult* r, int row, int c)
+{
+    if (PQgetisnull(r, row, c)) return QVariant();
+    const char* p = PQgetvalue(r, row, c);
+    const int n = PQgetlength(r, row, c);
+    switch (PQftype(r, c)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: return QVariant(QByteArray(p, n).toLongLong());
+    case kBool: return QVariant(qint64(p[0] == 't' ? 1 : 0));
+    case kFloat4:
+    case kFloat8: return QVariant(QByteArray(p, n).toDouble());
+    case kNumeric: {
+        const QByteArray t(p, n);
+        const qsizetype dot = t.indexOf('.');
+        bool ok = false;
+        if (dot < 0 || t.mid(dot + 1).count('0') == t.size() - dot - 1) {
+            const qint64 v = t.left(dot < 0 ? t.size() : dot).toLongLong(&ok);
+            if (ok) return QVariant(v);
+        }
+        return QVariant(t.toDouble());
+    }
+    case kBytea: {
+        size_t len = 0;
+        unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
+        QByteArray bytes(reinterpret_cast<const char*>(b), qsizetype(len));
+        PQfreemem(b);
+        return QVariant(bytes);
+    }
+    default: return QVariant(QString::fromUtf8(p, n));
+    }
+}
+
+// The declared type the result encoder understands, from PostgreSQL's name of a column's type.
+QString declaredName(const QString& formatted, bool domain)
+{
+    QString t = formatted.trimmed().toLower();
+    if (domain) {
+        if (t.startsWith(QLatin1String("public."))) t = t.mid(7);
+        if (t.startsWith(QLatin1String("vm_"))) t = t.mid(3);
+        return t;
+    }
+    static const QRegularExpression varchar(QStringLiteral(R"(^character varying(\(\d+\))?$)"));
+    if (const auto m = varchar.match(t); m.hasMatch()) return QStringLiteral("varchar") + m.captured(1);
+    static const QRegularExpression character(QStringLiteral(R"(^character(\(\d+\))?$)"));
+    if (const auto m = character.match(t); m.hasMatch()) return QStringLiteral("char") + m.captured(1);
+    if (t.startsWith(QLatin1String("numeric"))) return QStringLiteral("decimal") + t.mid(7);
+    if (t == QLatin1String("integer") || t == QLatin1String("bigint") || t == QLatin1String("smallint"))
+        return QStringLiteral("int");
+    if (t == QLatin1String("bytea")) return QStringLiteral("image");
+    if (t == QLatin1String("double precision") || t == QLatin1String("real")) return QStringLiteral("float");
+    if (t == QLatin1String("boolean")) return QStringLiteral("bit");
+    if (t.startsWith(QLatin1String("timestamp"))) return QStringLiteral("datetime");
+    return t;
+}
+
+// Parameters as libpq takes them: texts, except byte arrays, which go as binary bytea.
+struct Params {
+    std::vector<QByteArray> storage;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+
+    explicit Params(const QVariantList& params)
+    {
+        const size_t n = size_t(params.size());
+        storage.resize(n);
+        values.resize(n);
+        lengths.resize(n);
+        formats.resize(n);
+        types.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant& v = params[qsizetype(i)];
+            if (!v.isValid() || v.isNull()) {
+                values[i] = nullptr;
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool: storage[i] = v.toBool() ? "1" : "0"; break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: storage[i] = QByteArray::number(v.toLongLong()); break;
+            case QMetaType::Double: storage[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case QMetaType::QByteArray:
+                storage[i] = v.toByteArray();
+                formats[i] = 1;
+                types[i] = kBytea;
+                break;
+            default: storage[i] = v.toString().toUtf8();
+            }
+            values[i] = storage[i].constData();
+            lengths[i] = int(storage[i].size());
+        }
+    }
+    int count() const { return int(values.size()); }
+};
+
+// The first keyword of a statement, comments and blanks skipped.
+QString firstKeyword(const QString& statement)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^(?:\s+|--[^\n]*(?:\n|$)|/\*.*?\*/|\()*([A-Za-z_]+))"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(statement);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+bool returnsRows(const QString& statement)
+{
+    static const QStringList kinds = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
+                                      QStringLiteral("table"), QStringLiteral("explain"), QStringLiteral("show")};
+    return kinds.contains(firstKeyword(statement));
+}
+
+}  // namespace
+
+class PgDatabase::Result {
+public:
+    explicit Result(PGresult* r = nullptr) : m_r(r) {}
+    PGresult* get() const { return m_r.get(); }
+
+private:
+    ResultPtr m_r;
+};
+
+// The rows of one statement sent in single-row mode, read one at a time.
+class PgCursor final : public RowCursor {
+public:
+    PgCursor(PgDatabase& db) : m_db(db)
+    {
+        m_current.reset(m_db.nextResult());
+        const ExecStatusType s = m_current ? PQresultStatus(m_current.get()) : PGRES_FATAL_ERROR;
+        if (isError(s)) {
+            fail();
+            return;
+        }
+        m_pending = s == PGRES_SINGLE_TUPLE;
+        if (!m_pending) finish();
+        const int n = PQnfields(m_current.get());
+        for (int c = 0; c < n; ++c) {
+            Column col;
+            col.name = QString::fromUtf8(PQfname(m_current.get(), c));
+            if (const Oid table = PQftable(m_current.get(), c); table != InvalidOid) {
+                const auto type = m_db.columnType(table, PQftablecol(m_current.get(), c));
+                col.declaredType = type.declared;
+                if (!type.declared.isEmpty()) col.nullable = !type.notNull;
+            }
+            m_columns.push_back(col);
+        }
+    }
+    ~PgCursor() override
+    {
+        // Whatever is left is read and dropped, so the connection is ready for the next statement.
+        if (!m_done) {
+            PGcancel* cancel = PQgetCancel(m_db.m_conn);
+            char buf[256];
+            if (cancel) PQcancel(cancel, buf, sizeof buf);
+            PQfreeCancel(cancel);
+            while (PGresult* r = PQgetResult(m_db.m_conn)) PQclear(r);
+        }
+    }
+    int columnCount() const override { return int(m_columns.size()); }
+    Column column(int c) const override { return m_columns[size_t(c)]; }
+    bool next() override
+    {
+        if (m_pending) {
+            m_pending = false;
+            return true;
+        }
+        if (m_done) return false;
+        m_current.reset(m_db.nextResult());
+        const ExecStatusType s = m_current ? PQresultStatus(m_current.get()) : PGRES_FATAL_ERROR;
+        if (s == PGRES_SINGLE_TUPLE) return true;
+        if (isError(s)) fail();
+        else finish();
+        return false;
+    }
+    bool failed() const override { return m_failed; }
+    Storage storage(int c) const override
+    {
+        if (PQgetisnull(m_current.get(), 0, c)) return Storage::Null;
+        switch (PQftype(m_current.get(), c)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kBool: return Storage::Integer;
+        case kFloat4:
+        case kFloat8: return Storage::Real;
+        case kNumeric: return value(c).typeId() == QMetaType::LongLong ? Storage::Integer : Storage::Real;
+        case kBytea: return Storage::Blob;
+        default: return Storage::Text;
+        }
+    }
+    qint64 integer(int c) const override { return value(c).toLongLong(); }
+    double real(int c) const override { return value(c).toDouble(); }
+    QByteArrayView bytes(int c) const override
+    {
+        if (PQftype(m_current.get(), c) == kBytea) {
+            m_bytes = value(c).toByteArray();
+            return m_bytes;
+        }
+        return QByteArrayView(PQgetvalue(m_current.get(), 0, c), PQgetlength(m_current.get(), 0, c));
+    }
+
+private:
+    QVariant value(int c) const { return valueOf(m_current.get(), 0, c); }
+    void fail()
+    {
+        m_failed = true;
+        m_db.m_message = primaryMessage(m_current.get(), m_db.m_conn);
+        finish();
+    }
+    void finish()
+    {
+        m_done = true;
+        while (PGresult* r = PQgetResult(m_db.m_conn)) PQclear(r);
+    }
+
+    PgDatabase& m_db;
+    ResultPtr m_current;
+    std::vector<Column> m_columns;
+    bool m_pending = false, m_done = false, m_failed = false;
+    mutable QByteArray m_bytes;
+};
+
+PgSettings PgSettingsFromEnvironment()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    PgSettings s;
+    s.host = env.value(QStringLiteral("PGHOST"), s.host);
+    s.port = env.value(QStringLiteral("PGPORT"), s.port);
+    s.database = env.value(QStringLiteral("PGDATABASE"), s.database);
+    s.user = env.value(QStringLiteral("PGUSER"));
+    s.password = env.value(QStringLiteral("PGPASSWORD"));
+    return s;
+}
+
+std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
+{
+    const QByteArray host = settings.host.toUtf8(), port = settings.port.toUtf8(), db = settings.database.toUtf8(),
+                     user = settings.user.toUtf8(), password = settings.password.toUtf8();
+    // The schema's functions before the built-in ones; temporary tables last, so none stands in
+    // for a table of the database.
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
+                          "client_encoding", "options", nullptr};
+    const char* values[] = {host.constData(),
+                            port.constData(),
+                            db.constData(),
+                            user.isEmpty() ? nullptr : user.constData(),
+                            password.isEmpty() ? nullptr : password.constData(),
+                            "vmhygl_server",
+                            "10",
+                            "UTF8",
+                            "-c search_path=public,pg_catalog,pg_temp -c DateStyle=ISO,YMD -c TimeZone=localtime",
+                            nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    std::unique_ptr<PgDatabase> d(new PgDatabase(conn, settings));
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        throw DbError(QStringLiteral("无法连接数据库：%1").arg(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                                                  : QStringLiteral("内存不足")));
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    d->run(QStringLiteral("SET client_min_messages = warning"));
+    return d;
+}
+
+PgDatabase::~PgDatabase()
+{
+    PQfinish(m_conn);
+}
+
+PGresult* PgDatabase::nextResult()
+{
+    bool cancelled = false;
+    while (PQisBusy(m_conn)) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        if (!PQconsumeInput(m_conn)) break;
+        if (m_watch && !cancelled && m_watch->shouldStop()) {
+            if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                char buf[256];
+                PQcancel(cancel, buf, sizeof buf);
+                PQfreeCancel(cancel);
+            }
+            cancelled = true;
+        }
+    }
+    return PQgetResult(m_conn);
+}
+
+void PgDatabase::fail(PGresult* result)
+{
+    m_message = primaryMessage(result, m_conn);
+    throw DbError(failure());
+}
+
+PgDatabase::Result PgDatabase::exec(const QString& translated, const QVariantList& params, bool keepPrepared)
+{
+    const Params p(params);
+    const QByteArray text = translated.toUtf8();
+    int sent;
+    if (keepPrepared && !oneUse()) {
+        QByteArray name = m_prepared.value(translated);
+        if (name.isEmpty()) {
+            name = "s" + QByteArray::number(m_prepared.size() + 1);
+            ResultPtr prepared(PQprepare(m_conn, name.constData(), text.constData(), p.count(), p.types.data()));
+            if (isError(PQresultStatus(prepared.get()))) fail(prepared.get());
+            m_prepared.insert(translated, name);
+        }
+        sent = PQsendQueryPrepared(m_conn, name.constData(), p.count(), p.values.data(), p.lengths.data(),
+                                   p.formats.data(), 0);
+    } else {
+        sent = PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(), p.lengths.data(),
+                                 p.formats.data(), 0);
+    }
+    if (!sent) fail(nullptr);
+    ResultPtr last;
+    ResultPtr error;
+    while (PGresult* r = nextResult()) {
+        if (isError(PQresultStatus(r)) && !error) error.reset(r);
+        else last.reset(r);
+    }
+    if (error) fail(error.get());
+    return Result(last.release());
+}
+
+qint64 PgDatabase::run(const QString& sql, const QVariantList& params)
+{
+    const Result r = exec(sqlcompat::TranslateSql(sql, sqlcompat::Dialect::Postgres), params, true);
+    const char* tuples = r.get() ? PQcmdTuples(r.get()) : "";
+    return tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+}
+
+QList<QVariantList> PgDatabase::rows(const QString& sql, const QVariantList& params)
+{
+    const Result r = exec(sqlcompat::TranslateSql(sql, sqlcompat::Dialect::Postgres), params, true);
+    QList<QVariantList> out;
+    if (!r.get()) return out;
+    const int n = PQntuples(r.get()), columns = PQnfields(r.get());
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) row << valueOf(r.get(), i, c);
+        out << row;
+    }
+    return out;
+}
+
+void PgDatabase::runScript(const QString& sql)
+{
+    ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
+    if (!r || isError(PQresultStatus(r.get()))) fail(r.get());
+}
+
+qint64 PgDatabase::execute(const QString& sql, const Hooks& hooks)
+{
+    if (const QString problem = SqlTextProblem(sql); !problem.isEmpty()) throw DbError(problem);
+    const QStringList statements = sqlcompat::SplitStatements(sql);
+    if (statements.isEmpty()) throw DbError(QStringLiteral("SQL 语句为空"));
+    qint64 changed = 0;
+    for (const QString& statement : statements) {
+        const QString translated = sqlcompat::TranslateSql(statement, sqlcompat::Dialect::Postgres);
+        if (hooks.check) hooks.check(translated.toUtf8());
+        if (hooks.starting) hooks.starting();
+        const Result r = exec(translated, {}, false);
+        const QByteArray status = r.get() ? QByteArray(PQcmdStatus(r.get())) : QByteArray();
+        if (status.startsWith("INSERT") || status.startsWith("UPDATE") || status.startsWith("DELETE") ||
+            status.startsWith("MERGE"))
+            changed += QByteArray(PQcmdTuples(r.get())).toLongLong();
+    }
+    return changed;
+}
+
+bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks)
+{
+    if (const QString problem = SqlTextProblem(sql); !problem.isEmpty()) throw DbError(problem);
+    QStringList statements = sqlcompat::SplitStatements(sql);
+    if (statements.isEmpty()) throw DbError(QStringLiteral("SQL 语句为空"));
+    for (QString& s : statements) {
+        s = sqlcompat::TranslateSql(s, sqlcompat::Dialect::Postgres);
+        if (hooks.check) hooks.check(s.toUtf8());
+    }
+    qsizetype resultAt = -1;
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        if (returnsRows(statements[i])) resultAt = i;
+    if (resultAt < 0) throw DbError(QStringLiteral("命令没有返回结果集"));
+    // An open only reads: its statements run in a read-only transaction of their own.
+    const bool own = !inTransaction();
+    if (own) run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    struct EndOwn {
+        PgDatabase* db;
+        bool own;
+        ~EndOwn()
+        {
+            if (own && db->inTransaction()) {
+                ResultPtr r(PQexec(db->m_conn, "ROLLBACK"));
+            }
+        }
+    } end{this, own};
+    const auto readOnlyRefusal = [this](const DbError& e) {
+        if (m_message.contains(QLatin1String("read-only transaction")))
+            throw DbError(QStringLiteral("查询只能执行不修改数据的语句，没有执行任何语句"));
+        throw e;
+    };
+    try {
+        for (qsizetype i = 0; i < resultAt; ++i) {
+            if (hooks.starting) hooks.starting();
+            exec(statements[i], {}, false);
+        }
+    } catch (const DbError& e) {
+        readOnlyRefusal(e);
+    }
+    if (!m_columnTypesKnown) loadColumnTypes();
+    if (hooks.starting) hooks.starting();
+    const QByteArray text = statements[resultAt].toUtf8();
+    if (!PQsendQueryParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) fail(nullptr);
+    PQsetSingleRowMode(m_conn);
+    PgCursor cursor(*this);
+    switch (StreamResult(cursor, head, sink, [this] { return failure(); })) {
+    case StreamOutcome::FailedUnsent:
+        try {
+            throw DbError(failure());
+        } catch (const DbError& e) {
+            readOnlyRefusal(e);
+        }
+        break;
+    case StreamOutcome::Stopped: return false;
+    case StreamOutcome::Done:
+    case StreamOutcome::FailedSent: break;
+    }
+    return true;
+}
+
+bool PgDatabase::inTransaction() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+void PgDatabase::begin(Begin kind)
+{
+    if (kind == Begin::Read) {
+        run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        return;
+    }
+    run(QStringLiteral("BEGIN"));
+    run(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock));
+}
+
+void PgDatabase::commit()
+{
+    ResultPtr r(PQexec(m_conn, "COMMIT"));
+    if (!r || isError(PQresultStatus(r.get()))) fail(r.get());
+    // A transaction that failed earlier ends in a rollback, which must not pass for a commit.
+    if (QByteArray(PQcmdStatus(r.get())) == "ROLLBACK") {
+        m_message = QStringLiteral("事务中有语句失败，已全部回滚");
+        throw DbError(failure());
+    }
+}
+
+void PgDatabase::rollback()
+{
+    ResultPtr r(PQexec(m_conn, "ROLLBACK"));
+    if (!r || isError(PQresultStatus(r.get()))) fail(r.get());
+}
+
+std::unique_ptr<ClientRules> PgDatabase::clientRules(ClientContext* context)
+{
+    return std::make_unique<PgClientRules>(*this, context);
+}
+
+PgDatabase::ColumnType PgDatabase::columnType(unsigned tableOid, int column)
+{
+    const quint64 key = (quint64(tableOid) << 16) | quint64(quint16(column));
+    if (const auto it = m_columnTypes.constFind(key); it != m_columnTypes.constEnd()) return *it;
+    m_columnTypesKnown = false;  // a table made since: read them again before the next answer
+    return {};
+}
+
+QList<std::pair<QString, QString>> PgDatabase::tableColumns(const QString& table)
+{
+    QList<std::pair<QString, QString>> out;
+    const auto found = rows(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), t.typtype = 'd' "
+                                           "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                           "WHERE a.attrelid = to_regclass(?1) AND a.attnum > 0 AND NOT a.attisdropped "
+                                           "ORDER BY a.attnum"),
+                            {table.toLower()});
+    for (const auto& r : found) out.append({r.at(0).toString(), declaredName(r.at(1).toString(), r.at(2).toLongLong() != 0)});
+    return out;
+}
+
+void PgDatabase::loadColumnTypes()
+{
+    m_columnTypes.clear();
+    m_columnTypesKnown = true;
+    const auto found = rows(QStringLiteral(
+        "SELECT a.attrelid::bigint, a.attnum, format_type(a.atttypid, a.atttypmod), t.typtype = 'd', a.attnotnull "
+        "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type t ON t.oid = a.atttypid "
+        "WHERE (c.relnamespace = 'public'::regnamespace OR c.relnamespace = pg_my_temp_schema()) "
+        "AND c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped"));
+    for (const auto& r : found) {
+        const quint64 key = (quint64(r.at(0).toLongLong()) << 16) | quint64(quint16(r.at(1).toLongLong()));
+        m_columnTypes.insert(key, {declaredName(r.at(2).toString(), r.at(3).toLongLong() != 0), r.at(4).toLongLong() != 0});
+    }
+}
+
+void PgDatabase::optimize()
+{
+    const auto never = rows(QStringLiteral("SELECT quote_ident(relname) FROM pg_stat_user_tables "
+                                           "WHERE last_analyze IS NULL AND last_autoanalyze IS NULL AND n_live_tup > 0"));
+    for (const auto& r : never) run(QStringLiteral("ANALYZE %1").arg(r.at(0).toString()));
+}
+
+bool PgDatabase::backup(const QString& file, QString* why)
+{
+    // PostgreSQL's own dump in its custom format, which pg_restore reads back.
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), m_settings.host);
+    env.insert(QStringLiteral("PGPORT"), m_settings.port);
+    env.insert(QStringLiteral("PGDATABASE"), m_settings.database);
+    if (!m_settings.user.isEmpty()) env.insert(QStringLiteral("PGUSER"), m_settings.user);
+    if (!m_settings.password.isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), m_settings.password);
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), file});
+    if (!dump.waitForFinished(3600 * 1000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        if (why) {
+            const QString err = QString::fromUtf8(dump.readAllStandardError()).trimmed();
+            *why = err.isEmpty() ? dump.errorString() : err;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace server

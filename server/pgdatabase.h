@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QHash>
+
+#include "server/database.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace server {
+
+// Where a PostgreSQL database is and who the server logs in as.
+struct PgSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    QString port = QStringLiteral("5432");
+    QString database = QStringLiteral("vmhygl");
+    QString user;
+    QString password;
+};
+
+// A connection to a PostgreSQL database through libpq. Every connection searches the schema's
+// own functions before the built-in ones (public, pg_catalog, pg_temp: a client's temporary
+// table never stands in for one of the database's) and talks UTF-8 with ISO dates.
+// Write transactions take one lock for the database, so writers run one at a time as they do on
+// SQLite, and a procedure's checks hold until it commits.
+class PgDatabase final : public Database {
+public:
+    // Connects; throws DbError with the server's message when it cannot.
+    static std::unique_ptr<PgDatabase> connect(const PgSettings& settings);
+    ~PgDatabase() override;
+
+    Engine engine() const override { return Engine::Postgres; }
+    const PgSettings& settings() const { return m_settings; }
+
+    qint64 execute(const QString& sql, const Hooks& hooks = {}) override;
+    bool stream(const QString& sql, const QCborMap& head, const PieceSink& sink, const Hooks& hooks = {}) override;
+    qint64 run(const QString& sql, const QVariantList& params = {}) override;
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}) override;
+    bool inTransaction() const override;
+    void begin(Begin kind) override;
+    void commit() override;
+    void rollback() override;
+    std::unique_ptr<ClientRules> clientRules(ClientContext* context) override;
+    void watch(StatementWatch* watch) override { m_watch = watch; }
+    QList<std::pair<QString, QString>> tableColumns(const QString& table) override;
+    bool backup(const QString& file, QString* why) override;
+    // ANALYZE of what autovacuum has not analysed yet; PostgreSQL keeps its statistics itself.
+    void optimize() override;
+
+    // Runs a script of many statements as one simple query (the schema at start-up). Throws.
+    void runScript(const QString& sql);
+
+    // The declared type and null flag of a column of a table or view, as the result encoder
+    // reads it ("varchar(20)", "decimal(18,2)", "int", a domain's name...).
+    struct ColumnType {
+        QString declared;
+        bool notNull = false;
+    };
+    ColumnType columnType(unsigned tableOid, int column);
+    // Reads the declared types of every table and view again (a procedure changed the schema).
+    void loadColumnTypes();
+
+protected:
+    QString engineMessage() const override { return m_message; }
+
+private:
+    PgDatabase(pg_conn* conn, PgSettings settings) : m_conn(conn), m_settings(std::move(settings)) {}
+    class Result;
+    friend class PgCursor;
+    // Sends one statement with parameters and waits for its result, letting the watch cancel it.
+    // Throws DbError on failure.
+    Result exec(const QString& translated, const QVariantList& params, bool keepPrepared);
+    // Waits for the next result of the statement sent, cancelling it when the watch says so.
+    pg_result* nextResult();
+    [[noreturn]] void fail(pg_result* result);
+
+    pg_conn* m_conn;
+    PgSettings m_settings;
+    QString m_message;
+    StatementWatch* m_watch = nullptr;
+    QHash<QString, QByteArray> m_prepared;  // translated text -> prepared statement name
+    QHash<quint64, ColumnType> m_columnTypes;
+    bool m_columnTypesKnown = false;  // loaded, and no table met since that they do not cover
+};
+
+// The connection settings from libpq's standard environment (PGHOST, PGPORT, PGDATABASE, PGUSER,
+// PGPASSWORD), for tools and tests.
+PgSettings PgSettingsFromEnvironment();
+
+}  // namespace server

@@ -323,15 +323,20 @@ QString NextDocumentNumber(Database& db, const QString& branch, const QDate& day
 
     // The counter row remembers the last number given; one probe of the index confirms that no
     // document at or beyond the next number exists (documents written by other means, or a
-    // fifth digit that sorts before the fourth), else the day's numbers are read once.
+    // fifth digit that sorts before the fourth), else the day's numbers are read once. Past
+    // 9999 the four-digit numbers sort among the five-digit ones, so every range probe would
+    // meet them and read the whole day again at each sale: there the probe asks for the next
+    // number itself, and a document written at it sends the counter past the day's largest.
     const QVariant last = db.scalar(QStringLiteral("SELECT xh FROM t_dh_xh WHERE qz = ?1"), {prefix});
     qint64 next = 0;
     if (last.isValid() && !last.isNull()) {
         next = last.toLongLong() + 1;
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM t_sale_hz WHERE dh >= ?1 AND dh < ?2 LIMIT 1)"),
-                      {number(next), end})
-                .toLongLong() != 0)
-            next = 0;
+        const QVariant taken =
+            next <= 9999
+                ? db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM t_sale_hz WHERE dh >= ?1 AND dh < ?2 LIMIT 1)"),
+                            {number(next), end})
+                : db.scalar(QStringLiteral("SELECT count(*) FROM t_sale_hz WHERE dh = ?1"), {number(next)});
+        if (taken.toLongLong() != 0) next = 0;
     }
     if (next == 0)
         next = db.scalar(QStringLiteral("SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "

@@ -28,4 +28,5 @@ CREATE TABLE t_sale_mx_tmp (
 );
 -- A line number names one pending line of one operator in one window.
 CREATE UNIQUE INDEX ux_t_sale_mx_tmp_pending ON t_sale_mx_tmp (czy, bs, id) WHERE jzh = 0;
-CREATE INDEX ix_t_sale_mx_tmp_card ON t_sale_mx_tmp (cardbh, bh);
+-- Pending lines by card (posted lines stay, marked, and every reader by card asks for pending ones).
+CREATE INDEX ix_t_sale_mx_tmp_card ON t_sale_mx_tmp (cardbh, bh) WHERE jzh = 0;

@@ -60,6 +60,19 @@ private slots:
         QCOMPARE(take(QStringLiteral("001"), day).toLongLong(), expected.toLongLong() + 1);
     }
 
+    // Past four digits: a document written at the number the counter would give next is
+    // noticed, and numbering goes on after the day's largest.
+    void pastFourDigitsSkipsTakenNumbers()
+    {
+        const QDate day(2026, 12, 12);
+        const QString p = QStringLiteral("00120261212");
+        m_db->run(QStringLiteral("INSERT INTO t_sale_hz (dh, gsbh) VALUES (?1, '001')"), {p + "10000"});
+        QCOMPARE(take(QStringLiteral("001"), day), p + "10001");
+        m_db->run(QStringLiteral("INSERT INTO t_sale_hz (dh, gsbh) VALUES (?1, '001')"), {p + "10002"});
+        QCOMPARE(take(QStringLiteral("001"), day), p + "10003");
+        QCOMPARE(take(QStringLiteral("001"), day), p + "10004");
+    }
+
 private:
     // Takes a number as a posting does and writes its document.
     QString take(const QString& branch, const QDate& day)

@@ -59,20 +59,6 @@ CREATE TABLE s_card (
 CREATE INDEX ix_s_card_xxbh ON s_card (xxbh);
 CREATE INDEX ix_s_card_cardzjm ON s_card (cardzjm);
 
-CREATE TRIGGER tr_s_card_used AFTER INSERT ON s_card
-BEGIN
-  UPDATE s_hy_ren SET used = 1 WHERE bh = new.xxbh AND used = 0;
-  UPDATE s_card_type SET used = 1 WHERE mch = new.type AND used = 0;
-  UPDATE s_gs SET used = 1 WHERE bh = new.gsbh AND used = 0;
-  UPDATE s_czy SET used = 1 WHERE bh = new.xsy AND used = 0;
-END;
-CREATE TRIGGER tr_s_card_used_upd AFTER UPDATE OF xxbh, type, xsy ON s_card
-BEGIN
-  UPDATE s_hy_ren SET used = 1 WHERE bh = new.xxbh AND used = 0;
-  UPDATE s_card_type SET used = 1 WHERE mch = new.type AND used = 0;
-  UPDATE s_czy SET used = 1 WHERE bh = new.xsy AND used = 0;
-END;
-
 -- Card operation log: who did what to a card, and when (server time).
 CREATE TABLE t_card_jl (
   id   integer       PRIMARY KEY AUTOINCREMENT,

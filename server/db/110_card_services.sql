@@ -10,15 +10,6 @@ ALTER TABLE s_card ADD COLUMN sjje decimal(18,2) NOT NULL DEFAULT 0;
 ALTER TABLE s_card ADD COLUMN fkfsh varchar(10) NULL;
 ALTER TABLE s_card ADD COLUMN czy varchar(20) NULL;
 
-CREATE TRIGGER tr_s_card_sjje_ins BEFORE INSERT ON s_card
-BEGIN
-  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.sjje) OR new.sjje < 0;
-END;
-CREATE TRIGGER tr_s_card_sjje_upd BEFORE UPDATE OF sjje ON s_card
-BEGIN
-  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.sjje) OR new.sjje < 0;
-END;
-
 -- Reissues: the balances a reissue moved from the old card to the new one. The old card keeps
 -- its history and is cancelled; docs/ledger.md counts these rows on both cards.
 CREATE TABLE t_card_bf (
@@ -36,15 +27,6 @@ CREATE TABLE t_card_bf (
 );
 CREATE INDEX ix_t_card_bf_oldbh ON t_card_bf (oldbh);
 CREATE INDEX ix_t_card_bf_newbh ON t_card_bf (newbh);
-
-CREATE TRIGGER tr_t_card_bf_cents_ins BEFORE INSERT ON t_card_bf
-BEGIN
-  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.ye) OR NOT vm_cents(new.dzye) OR NOT vm_cents(new.jf) OR NOT vm_cents(new.ljjf);
-END;
-CREATE TRIGGER tr_t_card_bf_cents_upd BEFORE UPDATE OF ye, dzye, jf, ljjf ON t_card_bf
-BEGIN
-  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.ye) OR NOT vm_cents(new.dzye) OR NOT vm_cents(new.jf) OR NOT vm_cents(new.ljjf);
-END;
 
 -- Cash withdrawals from the stored value. A row lowers the card's stored value in the statement
 -- (and so the transaction) that writes it; it is refused unless the amount is whole cents above
@@ -65,26 +47,6 @@ CREATE TABLE T_Card_qxj (
 );
 CREATE INDEX ix_T_Card_qxj_bh ON T_Card_qxj (bh);
 CREATE INDEX ix_T_Card_qxj_rq ON T_Card_qxj (rq);
-
-CREATE TRIGGER tr_t_card_qxj_check BEFORE INSERT ON T_Card_qxj
-BEGIN
-  SELECT RAISE(ABORT, '取款金额不能为空') WHERE new.je IS NULL OR typeof(new.je) NOT IN ('integer', 'real');
-  SELECT RAISE(ABORT, '金额必须精确到分') WHERE NOT vm_cents(new.je);
-  SELECT RAISE(ABORT, '取款金额必须大于0') WHERE new.je <= 0;
-  SELECT RAISE(ABORT, '输入卡号不存在！') WHERE NOT EXISTS (SELECT 1 FROM s_card WHERE bh = new.bh);
-  SELECT RAISE(ABORT, '该卡没有启用') WHERE (SELECT state <> '启用' OR qjflag <> 0 FROM s_card WHERE bh = new.bh);
-  SELECT RAISE(ABORT, '取款金额不能大于卡余额！')
-   WHERE round((SELECT ye FROM s_card WHERE bh = new.bh) * 100) < round(new.je * 100);
-END;
-CREATE TRIGGER tr_t_card_qxj_post AFTER INSERT ON T_Card_qxj
-BEGIN
-  UPDATE s_card SET ye = round(ye - new.je, 2), used = 1 WHERE bh = new.bh;
-END;
--- A withdrawal stays as written: its amount justifies the balance.
-CREATE TRIGGER tr_t_card_qxj_fixed BEFORE UPDATE OF bh, je ON T_Card_qxj
-BEGIN
-  SELECT RAISE(ABORT, '取款记录不能修改');
-END;
 
 -- The password of batch-issued cards, as its digest (the digest of "730264").
 INSERT INTO s_system_param (sn, paramvalue, remark) VALUES

@@ -272,7 +272,7 @@ private slots:
             "  AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = c.oid) "
             "UNION ALL SELECT 'trigger ' || t.tgname || ' ' || c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = "
             "t.tgrelid "
-            "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal;")));
+            "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal AND t.tgname NOT LIKE 'vm\\_%';")));
         QCOMPARE(pgObjects, sqliteObjects);
 
         // Every table's columns as the clients' catalogue gives them.
@@ -370,6 +370,13 @@ private slots:
             << QStringList{QStringLiteral("INSERT INTO s_card (bh, state) VALUES ('C1', '挂失')"),
                            QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('C1', 100, 100)")}
             << "error: 该卡没有启用";
+        QTest::newRow("two faults: the whole cents first")
+            << QStringList{QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('none', 1.001, 1)")} << "error: 金额必须精确到分";
+        QTest::newRow("row-number key left to the database")
+            << QStringList{card, QStringLiteral("INSERT INTO s_goods (bh, mch) VALUES ('G1', '健身')"),
+                           QStringLiteral("INSERT INTO t_spxs (id, bh, spbh, je, fkfsh, endrq) VALUES (NULL, 'C1', 'G1', 0, '现金', '2030-01-01')"),
+                           QStringLiteral("SELECT count(*) FROM t_spxs WHERE id > 0")}
+            << "1";
         QTest::newRow("package bought from the stored value")
             << QStringList{QStringLiteral("INSERT INTO s_card (bh, ye) VALUES ('C1', 50)"),
                            QStringLiteral("INSERT INTO s_goods (bh, mch) VALUES ('G1', '洗发')"),

@@ -247,8 +247,8 @@ private slots:
         QCOMPARE(sqlcompat::PostgresDdl(shared), postgres);
     }
 
-    // The generated script loads into a fresh database, and makes the template's tables (columns
-    // in order, with their nullability and catalogue types), indexes, views and triggers.
+    // The generated script loads into a fresh database, and makes the template's tables and views
+    // (columns in order, with their nullability and catalogue types), indexes and triggers.
     void sameObjects()
     {
         QString why;
@@ -275,11 +275,11 @@ private slots:
             "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal AND t.tgname NOT LIKE 'vm\\_%';")));
         QCOMPARE(pgObjects, sqliteObjects);
 
-        // Every table's columns as the clients' catalogue gives them.
+        // Every table's and view's columns as the clients' catalogue gives them.
         const QString columns = QStringLiteral(
             "SELECT o.name || ' ' || c.colid || ' ' || c.name || ' ' || c.xtype || ' ' || c.length || ' ' || "
             "c.isnullable "
-            "FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE o.xtype = 'U';");
+            "FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE o.xtype IN ('U', 'V');");
         const QStringList sqliteColumns = sorted(sqliteRows(columns));
         QVERIFY(sqliteColumns.size() > 100);
         QCOMPARE(sorted(pgRows(columns)), sqliteColumns);
@@ -371,10 +371,12 @@ private slots:
                            QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('C1', 100, 100)")}
             << "error: 该卡没有启用";
         QTest::newRow("two faults: the whole cents first")
-            << QStringList{QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('none', 1.001, 1)")} << "error: 金额必须精确到分";
+            << QStringList{QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('none', 1.001, 1)")}
+            << "error: 金额必须精确到分";
         QTest::newRow("row-number key left to the database")
             << QStringList{card, QStringLiteral("INSERT INTO s_goods (bh, mch) VALUES ('G1', '健身')"),
-                           QStringLiteral("INSERT INTO t_spxs (id, bh, spbh, je, fkfsh, endrq) VALUES (NULL, 'C1', 'G1', 0, '现金', '2030-01-01')"),
+                           QStringLiteral("INSERT INTO t_spxs (id, bh, spbh, je, fkfsh, endrq) VALUES (NULL, 'C1', "
+                                          "'G1', 0, '现金', '2030-01-01')"),
                            QStringLiteral("SELECT count(*) FROM t_spxs WHERE id > 0")}
             << "1";
         QTest::newRow("package bought from the stored value")

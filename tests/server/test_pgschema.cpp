@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/searchgrams.h"
 #include "server/sql/compat.h"
 #include "server/sql/pgschema.h"
 
@@ -286,6 +287,45 @@ private slots:
         // The version row and the seed rows.
         const QString seed = QStringLiteral("SELECT sn, paramvalue FROM s_system_param WHERE sn IN (-1, 36, 48);");
         QCOMPARE(sorted(pgRows(seed)), sorted(sqliteRows(seed)));
+    }
+
+    // The PostgreSQL functions that restate rules of common/ give what common/ gives: the business
+    // day of a time text (and so the date reading of the package rules) and the search grams.
+    void sameAsCommon_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        auto quoted = [](QString s) {
+            return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        for (const char* text : {"2024-03-04 12:34:56", "2024-02-29", "2023-02-29", "2024-13-01", " 2024-01-05 ",
+                                 "2024-1-5", "20240105", "", "x"}) {
+            const QString t = QString::fromUtf8(text);
+            QTest::addRow("business day of '%s'", text)
+                << QStringLiteral("SELECT getgshrq(%1)").arg(quoted(t)) << sqlcompat::BusinessDayStart(t);
+        }
+        for (const char* text : {"AbAb", "张三丰", "13800138000", "a", "Wang Wu", "50%_x'y"}) {
+            const QString t = QString::fromUtf8(text);
+            const QByteArray json =
+                QJsonDocument(QJsonArray::fromStringList(common::SearchGrams({t}))).toJson(QJsonDocument::Compact);
+            QTest::addRow("grams of '%s'", text)
+                << QStringLiteral("SELECT vm_grams(%1)").arg(quoted(t)) << QString::fromUtf8(json);
+        }
+        QTest::newRow("grams of several texts, NULL left out")
+            << QStringLiteral("SELECT vm_grams('ZS', NULL, '张三')")
+            << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(
+                                                   common::SearchGrams({QStringLiteral("ZS"), QStringLiteral("张三")})))
+                                     .toJson(QJsonDocument::Compact));
+    }
+    void sameAsCommon()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QString why;
+        QVERIFY2(database(&why), qPrintable(why));
+        const Outcome o = psql(m_database, sql + QLatin1Char(';'));
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.rows.join(QLatin1Char('\n')), expected);
     }
 
     // Trigger behaviours and compatibility functions on both engines: each case's statements run

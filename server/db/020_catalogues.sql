@@ -86,7 +86,8 @@ CREATE TABLE s_zdy_hy_gzk (
 
 -- Every view declares the type of each column: a computed one is written as a scalar subquery
 -- whose last arm is the matching empty column of t_zdlx, which gives the type and no row (the
--- server streams a result only when all its columns have declared types).
+-- server streams a result only when all its columns have declared types). A text is also cast to
+-- varchar(200) in the first arm: PostgreSQL takes the type from every arm.
 CREATE TABLE t_zdlx (
   wb varchar(200)  NULL,
   zs int           NULL,
@@ -97,18 +98,18 @@ CREATE TABLE t_zdlx (
 
 CREATE VIEW v_s_goods AS
   SELECT g.*,
-         (SELECT g.lbbh || '-' || ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), '')
+         (SELECT CAST(g.lbbh || '-' || ifnull((SELECT t.mch FROM s_goods_type t WHERE t.bh = g.lbbh), '') AS varchar(200))
           UNION ALL SELECT wb FROM t_zdlx) AS lbbhmch
   FROM s_goods g;
 CREATE VIEW v_s_dep AS
   SELECT d.*,
-         (SELECT d.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = d.gsbh), '')
+         (SELECT CAST(d.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = d.gsbh), '') AS varchar(200))
           UNION ALL SELECT wb FROM t_zdlx) AS gsbhmch
   FROM s_dep d;
 CREATE VIEW v_s_czy AS
   SELECT c.*,
-         (SELECT c.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = c.gsbh), '')
+         (SELECT CAST(c.gsbh || '-' || ifnull((SELECT s.mch FROM s_gs s WHERE s.bh = c.gsbh), '') AS varchar(200))
           UNION ALL SELECT wb FROM t_zdlx) AS gsbhmch,
-         (SELECT c.depbh || '-' || ifnull((SELECT d.mch FROM s_dep d WHERE d.bh = c.depbh), '')
+         (SELECT CAST(c.depbh || '-' || ifnull((SELECT d.mch FROM s_dep d WHERE d.bh = c.depbh), '') AS varchar(200))
           UNION ALL SELECT wb FROM t_zdlx) AS depbhmch
   FROM s_czy c;

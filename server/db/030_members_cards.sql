@@ -141,5 +141,5 @@ CREATE VIEW V_card_gl AS
          (SELECT s.mch FROM s_czy s WHERE s.bh = c.xsy) AS xsymch,
          (SELECT t.zhl FROM s_card_type t WHERE t.mch = c.type) AS zhl,
          (SELECT ifnull(h.zwflag, 0) UNION ALL SELECT zs FROM t_zdlx) AS zwflag,
-         (SELECT date('now', 'localtime') UNION ALL SELECT wb FROM t_zdlx) AS dqrq
+         (SELECT CAST(date('now', 'localtime') AS varchar(200)) UNION ALL SELECT wb FROM t_zdlx) AS dqrq
   FROM s_card c LEFT JOIN s_hy_ren h ON h.bh = c.xxbh;

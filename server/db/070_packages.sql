@@ -69,7 +69,7 @@ CREATE UNIQUE INDEX ux_t_spxs_bh_spbh ON t_spxs (bh, spbh);
 -- the swipe window's starting values; ky tells whether the package is usable now.
 CREATE VIEW V_sk_spxc AS
   SELECT x.bh AS bh, x.spbh AS spbh, g.mch AS mch, x.sl AS sl, x.tmpsl AS tmpsl, x.endrq AS endrq,
-         (SELECT getdate() UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj,
+         (SELECT CAST(getdate() AS varchar(200)) UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj,
          (SELECT 0 UNION ALL SELECT zs FROM t_zdlx) AS flag, (SELECT 1 UNION ALL SELECT zs FROM t_zdlx) AS xsl,
          (SELECT vm_xc_usable(x.sl, x.endrq) UNION ALL SELECT zs FROM t_zdlx) AS ky
   FROM t_spxc x LEFT JOIN s_goods g ON g.bh = x.spbh;
@@ -78,7 +78,7 @@ CREATE VIEW V_sk_spxc AS
 CREATE VIEW V_sk_spxs AS
   SELECT s.bh AS bh, s.id AS id, s.spbh AS spbh, s.mch AS mch, s.endrq AS endrq,
          (SELECT vm_xs_ysl(s.endrq) UNION ALL SELECT fd FROM t_zdlx) AS ysl,
-         (SELECT getdate() UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj, s.je AS je,
+         (SELECT CAST(getdate() AS varchar(200)) UNION ALL SELECT wb FROM t_zdlx) AS dqrq, g.dw AS dw, g.dj AS dj, s.je AS je,
          (SELECT 0 UNION ALL SELECT zs FROM t_zdlx) AS flag,
          (SELECT vm_xs_usable(s.endrq) UNION ALL SELECT zs FROM t_zdlx) AS ky
   FROM t_spxs s LEFT JOIN s_goods g ON g.bh = s.spbh;

@@ -18,13 +18,13 @@ ALTER TABLE s_card ADD COLUMN qcljjf decimal(18,2) NOT NULL DEFAULT 0;
 -- trigger tr_s_card_delete refuses the deletion on the same conditions, whichever client asks.
 CREATE VIEW v_card_keep AS
   SELECT c.bh AS bh,
-         (SELECT CASE WHEN c.ye <> 0 THEN '卡有余额不能删除!'
+         (SELECT CAST(CASE WHEN c.ye <> 0 THEN '卡有余额不能删除!'
               WHEN c.dzye <> 0 THEN '卡有电子钱包余额不能删除!'
               WHEN c.jf <> 0 THEN '卡有积分不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_spxc WHERE bh = c.bh AND sl > 0) THEN '卡有未用完的计次项目不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_spxs WHERE bh = c.bh AND vm_xs_usable(endrq) = 1) THEN '卡有未用完的限时项目不能删除!'
               WHEN EXISTS (SELECT 1 FROM t_sale_mx_tmp WHERE cardbh = c.bh AND jzh = 0) THEN '卡有未结帐的消费不能删除!'
-         END UNION ALL SELECT wb FROM t_zdlx) AS why
+         END AS varchar(200)) UNION ALL SELECT wb FROM t_zdlx) AS why
   FROM s_card c;
 
 -- The audit reads a card's posted limited-count uses by card and goods.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/searchgrams.h"
 #include "server/sql/compat.h"
 #include "server/sql/pgschema.h"
 
@@ -247,8 +248,8 @@ private slots:
         QCOMPARE(sqlcompat::PostgresDdl(shared), postgres);
     }
 
-    // The generated script loads into a fresh database, and makes the template's tables (columns
-    // in order, with their nullability and catalogue types), indexes, views and triggers.
+    // The generated script loads into a fresh database, and makes the template's tables and views
+    // (columns in order, with their nullability and catalogue types), indexes and triggers.
     void sameObjects()
     {
         QString why;
@@ -272,20 +273,59 @@ private slots:
             "  AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = c.oid) "
             "UNION ALL SELECT 'trigger ' || t.tgname || ' ' || c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = "
             "t.tgrelid "
-            "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal;")));
+            "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal AND t.tgname NOT LIKE 'vm\\_%';")));
         QCOMPARE(pgObjects, sqliteObjects);
 
-        // Every table's columns as the clients' catalogue gives them.
+        // Every table's and view's columns as the clients' catalogue gives them.
         const QString columns = QStringLiteral(
             "SELECT o.name || ' ' || c.colid || ' ' || c.name || ' ' || c.xtype || ' ' || c.length || ' ' || "
             "c.isnullable "
-            "FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE o.xtype = 'U';");
+            "FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE o.xtype IN ('U', 'V');");
         const QStringList sqliteColumns = sorted(sqliteRows(columns));
         QVERIFY(sqliteColumns.size() > 100);
         QCOMPARE(sorted(pgRows(columns)), sqliteColumns);
         // The version row and the seed rows.
         const QString seed = QStringLiteral("SELECT sn, paramvalue FROM s_system_param WHERE sn IN (-1, 36, 48);");
         QCOMPARE(sorted(pgRows(seed)), sorted(sqliteRows(seed)));
+    }
+
+    // The PostgreSQL functions that restate rules of common/ give what common/ gives: the business
+    // day of a time text (and so the date reading of the package rules) and the search grams.
+    void sameAsCommon_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        auto quoted = [](QString s) {
+            return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        for (const char* text : {"2024-03-04 12:34:56", "2024-02-29", "2023-02-29", "2024-13-01", " 2024-01-05 ",
+                                 "2024-1-5", "20240105", "", "x"}) {
+            const QString t = QString::fromUtf8(text);
+            QTest::addRow("business day of '%s'", text)
+                << QStringLiteral("SELECT getgshrq(%1)").arg(quoted(t)) << sqlcompat::BusinessDayStart(t);
+        }
+        for (const char* text : {"AbAb", "张三丰", "13800138000", "a", "Wang Wu", "50%_x'y"}) {
+            const QString t = QString::fromUtf8(text);
+            const QByteArray json =
+                QJsonDocument(QJsonArray::fromStringList(common::SearchGrams({t}))).toJson(QJsonDocument::Compact);
+            QTest::addRow("grams of '%s'", text)
+                << QStringLiteral("SELECT vm_grams(%1)").arg(quoted(t)) << QString::fromUtf8(json);
+        }
+        QTest::newRow("grams of several texts, NULL left out")
+            << QStringLiteral("SELECT vm_grams('ZS', NULL, '张三')")
+            << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(
+                                                   common::SearchGrams({QStringLiteral("ZS"), QStringLiteral("张三")})))
+                                     .toJson(QJsonDocument::Compact));
+    }
+    void sameAsCommon()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QString why;
+        QVERIFY2(database(&why), qPrintable(why));
+        const Outcome o = psql(m_database, sql + QLatin1Char(';'));
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.rows.join(QLatin1Char('\n')), expected);
     }
 
     // Trigger behaviours and compatibility functions on both engines: each case's statements run
@@ -370,6 +410,15 @@ private slots:
             << QStringList{QStringLiteral("INSERT INTO s_card (bh, state) VALUES ('C1', '挂失')"),
                            QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('C1', 100, 100)")}
             << "error: 该卡没有启用";
+        QTest::newRow("two faults: the whole cents first")
+            << QStringList{QStringLiteral("INSERT INTO t_chzh (bh, je, zhdje) VALUES ('none', 1.001, 1)")}
+            << "error: 金额必须精确到分";
+        QTest::newRow("row-number key left to the database")
+            << QStringList{card, QStringLiteral("INSERT INTO s_goods (bh, mch) VALUES ('G1', '健身')"),
+                           QStringLiteral("INSERT INTO t_spxs (id, bh, spbh, je, fkfsh, endrq) VALUES (NULL, 'C1', "
+                                          "'G1', 0, '现金', '2030-01-01')"),
+                           QStringLiteral("SELECT count(*) FROM t_spxs WHERE id > 0")}
+            << "1";
         QTest::newRow("package bought from the stored value")
             << QStringList{QStringLiteral("INSERT INTO s_card (bh, ye) VALUES ('C1', 50)"),
                            QStringLiteral("INSERT INTO s_goods (bh, mch) VALUES ('G1', '洗发')"),

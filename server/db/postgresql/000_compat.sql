@@ -262,7 +262,8 @@ CREATE FUNCTION vm_length(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 -- Tables 'U', views 'V', triggers 'TR' and indexes 'IX' of the schema; an index that only backs a
--- key is the engine's own, as SQLite's automatic indexes are. The two views are left out, as on
+-- key is the engine's own, as SQLite's automatic indexes are, and so are the triggers vm_*
+-- (postgresql/990_rowid.sql). The two views are left out, as on
 -- SQLite, where they live in the connection's temporary schema.
 CREATE VIEW sysobjects AS
   SELECT c.oid::bigint AS id, c.relname::text COLLATE vm_nocase AS name,
@@ -274,7 +275,7 @@ CREATE VIEW sysobjects AS
   UNION ALL
   SELECT t.oid::bigint, t.tgname::text COLLATE vm_nocase, 'TR'::varchar(2)
   FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
-  WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal;
+  WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal AND t.tgname NOT LIKE 'vm\_%';
 
 -- The columns of tables and views; a table's "rowid" (the row number PostgreSQL's tables carry for
 -- texts written against SQLite's rowid) is no column there, so none here either.

@@ -1,8 +1,15 @@
 -- Recharges, manual points and wallet gifts: the triggers that check each row and apply it to its card.
 -- PostgreSQL's form of the triggers of sqlite/061_recharge.sql, one for one.
+--
+-- SQLite runs a table's triggers newest first, so a row both in whole cents wrong and for a card
+-- not in use hears of the cents (tr_*_cents_ins of 095_ledger.sql). PostgreSQL runs them by name,
+-- the card checks here first: they ask the whole-cents question first too, for the same answer.
 
 CREATE FUNCTION tr_t_chzh_card() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+  IF vm_cents(NEW.je) = 0 OR vm_cents(NEW.zhdje) = 0 OR vm_cents(NEW.jf) = 0 THEN
+    RAISE EXCEPTION '%', '金额必须精确到分';
+  END IF;
   IF NOT EXISTS (SELECT 1 FROM s_card WHERE bh = NEW.bh AND state = '启用' AND qjflag = 0) THEN
     RAISE EXCEPTION '%', '该卡没有启用';
   END IF;
@@ -36,6 +43,9 @@ CREATE TRIGGER tr_t_chzh_apply AFTER INSERT ON t_chzh FOR EACH ROW EXECUTE FUNCT
 
 CREATE FUNCTION tr_t_jjf_card() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+  IF vm_cents(NEW.jf) = 0 THEN
+    RAISE EXCEPTION '%', '金额必须精确到分';
+  END IF;
   IF NOT EXISTS (SELECT 1 FROM s_card WHERE bh = NEW.bh) THEN
     RAISE EXCEPTION '%', '会员卡不存在';
   END IF;
@@ -55,6 +65,9 @@ CREATE TRIGGER tr_t_jjf_apply AFTER INSERT ON t_jjf FOR EACH ROW EXECUTE FUNCTIO
 
 CREATE FUNCTION tr_t_dzqb_card() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+  IF vm_cents(NEW.je) = 0 THEN
+    RAISE EXCEPTION '%', '金额必须精确到分';
+  END IF;
   IF NOT EXISTS (SELECT 1 FROM s_card WHERE bh = NEW.bh AND state = '启用' AND qjflag = 0) THEN
     RAISE EXCEPTION '%', '该卡没有启用';
   END IF;

@@ -17,3 +17,14 @@ function(vmhygl_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VMHYGL_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
     TIMEOUT 300)
 endfunction()
+
+# Runs an added test once more with the server on PostgreSQL (a database of its own in the
+# throwaway cluster of tests/server, fixture pgcluster). Label "postgresql".
+function(vmhygl_test_on_postgres name)
+  add_test(NAME ${name}_pg COMMAND ${name})
+  set_tests_properties(${name}_pg PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VMHYGL_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};VMHYGL_TEST_ENGINE=postgresql;VMHYGL_PG_DIR=${CMAKE_BINARY_DIR}/pgcluster"
+    FIXTURES_REQUIRED pgcluster
+    LABELS postgresql
+    TIMEOUT 300)
+endfunction()

@@ -96,9 +96,9 @@ const QList<LedgerSection>& LedgerSections()
         // the sum of its movements; a branch and goods with movements but no balance row holds 0.
         {QStringLiteral("kc"),
          QStringLiteral("SELECT k.gsbh AS bh, k.bh AS spbh, round(ifnull(s.sl, 0) * 100) AS zhye, round(ifnull(s.qcsl, 0) * 100) + ifnull(m.q, 0) AS mxye "
-                        "FROM (SELECT bh, gsbh FROM t_jxc_spye UNION SELECT bh, gsbh FROM (%1)) k "
+                        "FROM (SELECT bh, gsbh FROM t_jxc_spye UNION SELECT bh, gsbh FROM (%1) AS r) k "
                         "LEFT JOIN t_jxc_spye s ON s.bh = k.bh AND s.gsbh = k.gsbh "
-                        "LEFT JOIN (SELECT bh, gsbh, sum(q) AS q FROM (%1) GROUP BY bh, gsbh) m "
+                        "LEFT JOIN (SELECT bh, gsbh, sum(q) AS q FROM (%1) AS r GROUP BY bh, gsbh) m "
                         "ON m.bh = k.bh AND m.gsbh = k.gsbh")
              .arg(StockMovements())},
     };
@@ -109,10 +109,10 @@ QCborMap p_ledger_audit(Database& db, const ExecCall&)
 {
     QStringList parts;
     for (const LedgerSection& s : LedgerSections())
-        parts << QStringLiteral("SELECT '%1' AS lx, bh, spbh, zhye, mxye FROM (%2) WHERE zhye <> mxye").arg(s.kind, s.sql);
+        parts << QStringLiteral("SELECT '%1' AS lx, bh, spbh, zhye, mxye FROM (%2) AS d WHERE zhye <> mxye").arg(s.kind, s.sql);
     const QString sql = QStringLiteral(
                             "SELECT lx, bh, spbh, CAST(zhye AS REAL) / 100 AS zhye, CAST(mxye AS REAL) / 100 AS mxye, "
-                            "CAST(zhye - mxye AS REAL) / 100 AS ce FROM (%1) ORDER BY bh, lx, spbh")
+                            "CAST(zhye - mxye AS REAL) / 100 AS ce FROM (%1) AS a ORDER BY bh, lx, spbh")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")));
     return db.query(sql);
 }

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     log(QStringLiteral("%1 V%2 listening on port %3%5, database %4")
             .arg(kTitle, QString::fromLatin1(common::kVersionText))
             .arg(port)
-            .arg(config.databasePath(), tls ? QStringLiteral(" (TLS)") : QString()));
+            .arg(config.databaseLabel(), tls ? QStringLiteral(" (TLS)") : QString()));
 
     quitOnSignals(&app);
     const int rc = app.exec();

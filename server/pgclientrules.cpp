@@ -170,9 +170,21 @@ void PgGrantClientRole(PgDatabase& db)
     db.run(QStringLiteral("GRANT USAGE ON SCHEMA public, %1 TO %2").arg(kClientSchema, kClientRole));
     db.run(QStringLiteral("REVOKE CREATE ON SCHEMA public, %1 FROM PUBLIC").arg(kClientSchema));
     db.run(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(kClientRole));
+    // Tables the server makes later (custom fields, a maintenance script) are the client's to use
+    // until the next start sets their grants by the rules.
+    db.run(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %1")
+               .arg(kClientRole));
     db.run(QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1").arg(kClientRole));
     db.run(QStringLiteral("GRANT TEMPORARY ON DATABASE %1 TO %2")
                .arg(db.scalar(QStringLiteral("SELECT quote_ident(current_database())")).toString(), kClientRole));
+
+    // The database's triggers keep the ledger and the search grams: what they write is theirs to
+    // write, whoever's statement fired them (a client's role has no right to those tables).
+    for (const auto& r : db.rows(QStringLiteral("SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.prorettype = "
+                                                "'trigger'::regtype AND p.pronamespace = 'public'::regnamespace "
+                                                "AND NOT p.prosecdef")))
+        db.run(QStringLiteral("ALTER FUNCTION %1 SECURITY DEFINER SET search_path = public, pg_catalog, pg_temp")
+                   .arg(r.at(0).toString()));
 
     QMap<QString, QList<std::pair<QString, QString>>> tables;  // name -> (column, type)
     QSet<QString> views;
@@ -216,19 +228,58 @@ void PgGrantClientRole(PgDatabase& db)
             if (mayDelete) db.run(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(target, kClientRole));
         };
         grant(QStringLiteral("public.") + quoted(table));
-        // Digests read as NULL through a view of the same name that client texts find first.
+        // Digests read as NULL through a view of the same name that client texts find first;
+        // what a client writes through it goes to the table (a digest left NULL is kept), as the
+        // server's owner, so the function itself refuses a changed balance. An insert that ignores
+        // conflicts (vm.ignore_conflicts, set by the server for it) ignores them in the table too.
         const QString shadow = kClientSchema + QLatin1Char('.') + quoted(table);
-        if (secret) {
-            db.run(QStringLiteral("CREATE OR REPLACE VIEW %1 AS SELECT %2 FROM public.%3")
-                       .arg(shadow, shown.join(QLatin1Char(',')), quoted(table)));
-            db.run(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(shadow, kClientRole));
-            if (!isView) {
-                if (mayInsert) db.run(QStringLiteral("GRANT INSERT ON %1 TO %2").arg(shadow, kClientRole));
-                if (!updatable.isEmpty())
-                    db.run(QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(updatable.join(QLatin1Char(',')), shadow, kClientRole));
-                if (mayDelete) db.run(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(shadow, kClientRole));
-            }
+        if (!secret) continue;
+        db.run(QStringLiteral("CREATE OR REPLACE VIEW %1 AS SELECT %2 FROM public.%3")
+                   .arg(shadow, shown.join(QLatin1Char(',')), quoted(table)));
+        db.run(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(shadow, kClientRole));
+        if (isView) continue;
+        // A column a client leaves out gets the table's default, as an insert into the table would.
+        for (const auto& r : db.rows(QStringLiteral("SELECT a.attname, pg_get_expr(d.adbin, d.adrelid) FROM pg_attrdef d "
+                                                    "JOIN pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum "
+                                                    "WHERE d.adrelid = to_regclass(?1)"),
+                                     {QStringLiteral("public.") + quoted(table)}))
+            db.run(QStringLiteral("ALTER VIEW %1 ALTER COLUMN %2 SET DEFAULT %3")
+                       .arg(shadow, quoted(r.at(0).toString()), r.at(1).toString()));
+        QStringList keys;
+        for (const auto& r : db.rows(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = "
+                                                    "i.indrelid AND a.attnum = ANY(i.indkey) WHERE i.indrelid = "
+                                                    "to_regclass(?1) AND i.indisprimary"),
+                                     {QStringLiteral("public.") + quoted(table)}))
+            keys << quoted(r.at(0).toString());
+        if (keys.isEmpty()) continue;
+        QStringList insertValues, sets, refusals, where;
+        for (const auto& [column, type] : it.value()) {
+            const QString c = quoted(column);
+            insertValues << QStringLiteral("NEW.") + c;
+            if (IsSecretColumn(table, column)) sets << QStringLiteral("%1 = coalesce(NEW.%1, t.%1)").arg(c);
+            else if (updatable.contains(c)) sets << QStringLiteral("%1 = NEW.%1").arg(c);
+            else
+                refusals << QStringLiteral("IF NEW.%1 IS DISTINCT FROM OLD.%1 THEN RAISE EXCEPTION '%2'; END IF;")
+                                .arg(c, QStringLiteral("不能直接修改余额 %1.%2：余额只随充值、消费等业务记录变化").arg(table, column));
         }
+        for (const QString& k : std::as_const(keys)) where << QStringLiteral("t.%1 = OLD.%1").arg(k);
+        const QString function = kClientSchema + QStringLiteral(".\"w_") + table + QLatin1Char('"');
+        db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                              "SET search_path = public, pg_catalog, pg_temp AS $f$ BEGIN "
+                              "IF TG_OP = 'INSERT' THEN IF current_setting('vm.ignore_conflicts', true) = 'on' THEN "
+                              "INSERT INTO public.%2 (%3) VALUES (%4) ON CONFLICT DO NOTHING; ELSE "
+                              "INSERT INTO public.%2 (%3) VALUES (%4); END IF; RETURN NEW; "
+                              "ELSIF TG_OP = 'UPDATE' THEN %5 UPDATE public.%2 AS t SET %6 WHERE %7; RETURN NEW; "
+                              "ELSE DELETE FROM public.%2 AS t WHERE %7; RETURN OLD; END IF; END $f$")
+                   .arg(function, quoted(table), all.join(QLatin1Char(',')), insertValues.join(QLatin1Char(',')),
+                        refusals.join(QLatin1Char(' ')), sets.join(QLatin1Char(',')),
+                        where.join(QStringLiteral(" AND "))));
+        db.run(QStringLiteral("CREATE OR REPLACE TRIGGER w INSTEAD OF INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
+                              "EXECUTE FUNCTION %2()")
+                   .arg(shadow, function));
+        if (mayInsert) db.run(QStringLiteral("GRANT INSERT ON %1 TO %2").arg(shadow, kClientRole));
+        if (!updatable.isEmpty()) db.run(QStringLiteral("GRANT UPDATE ON %1 TO %2").arg(shadow, kClientRole));
+        if (mayDelete) db.run(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(shadow, kClientRole));
     }
 }
 

@@ -87,6 +87,8 @@ QString declaredName(const QString& formatted, bool domain)
     if (domain) {
         if (t.startsWith(QLatin1String("public."))) t = t.mid(7);
         if (t.startsWith(QLatin1String("vm_"))) t = t.mid(3);
+        // dec_18_2: decimal(18,2)
+        if (t.startsWith(QLatin1String("dec_"))) return QStringLiteral("decimal(%1)").arg(t.mid(4).replace(QLatin1Char('_'), QLatin1Char(',')));
         return t;
     }
     static const QRegularExpression varchar(QStringLiteral(R"(^character varying(\(\d+\))?$)"));
@@ -412,7 +414,11 @@ qint64 PgDatabase::execute(const QString& sql, const Hooks& hooks)
         const QString translated = sqlcompat::TranslateSql(statement, sqlcompat::Dialect::Postgres);
         if (hooks.check) hooks.check(translated.toUtf8());
         if (hooks.starting) hooks.starting();
+        // Views that stand in for tables pass an ignored conflict on to the table.
+        const bool ignoring = translated.endsWith(QLatin1String(" ON CONFLICT DO NOTHING"));
+        if (ignoring) run(QStringLiteral("SELECT set_config('vm.ignore_conflicts', 'on', true)"));
         const Result r = exec(translated, {}, false);
+        if (ignoring) run(QStringLiteral("SELECT set_config('vm.ignore_conflicts', 'off', true)"));
         const QByteArray status = r.get() ? QByteArray(PQcmdStatus(r.get())) : QByteArray();
         if (status.startsWith("INSERT") || status.startsWith("UPDATE") || status.startsWith("DELETE") ||
             status.startsWith("MERGE"))

@@ -115,7 +115,13 @@ QString translateWords(const QString& text)
             } else if ((lower == QLatin1String("decimal") || lower == QLatin1String("numeric"))) {
                 const auto m = matchAt(sized, text, i);
                 replacement = QStringLiteral("numeric");
-                if (m.hasMatch()) end = i + m.capturedLength();
+                if (m.hasMatch()) {
+                    end = i + m.capturedLength();
+                    static const QRegularExpression digits(QStringLiteral(R"(\d+)"));
+                    QStringList sizes;
+                    for (auto it = digits.globalMatch(m.captured(0)); it.hasNext();) sizes << it.next().captured(0);
+                    replacement = QStringLiteral("vm_dec_") + sizes.join(QLatin1Char('_'));
+                }
             } else if (lower == QLatin1String("date") && !call) {
                 replacement = QStringLiteral("vm_date");
             } else if (lower == QLatin1String("bit") && !call) {

@@ -227,7 +227,7 @@ private slots:
         QTest::newRow("int key stays") << "sn int NOT NULL PRIMARY KEY,"
                                        << "sn int NOT NULL PRIMARY KEY,";
         QTest::newRow("decimal") << "je decimal(18, 2) NOT NULL DEFAULT 0"
-                                 << "je numeric NOT NULL DEFAULT 0";
+                                 << "je vm_dec_18_2 NOT NULL DEFAULT 0";
         QTest::newRow("types") << "a date NULL, b bit, c image, d datetime"
                                << "a vm_date NULL, b vm_bit, c bytea, d datetime";
         QTest::newRow("date call stays") << "SELECT date('now', 'localtime')"

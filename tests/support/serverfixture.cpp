@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <QCborArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,10 @@
 #include <QThread>
 
 #include "common/configini.h"
+#include "server/attach.h"
 #include "server/database.h"
+#include "server/pgdatabase.h"
+#include "server/serverconfig.h"
 
 namespace testsupport {
 
@@ -23,6 +27,28 @@ QString QueryValue(common::RemoteConnection& connection, const QString& sql)
     const QCborValue v = r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0);
     return v.isInteger() ? QString::number(v.toInteger()) : v.toString();
 }
+
+bool TestsOnPostgres()
+{
+    return qEnvironmentVariable("VMHYGL_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// The throwaway cluster's connection settings (database "postgres"); empty host when there is none.
+server::PgSettings clusterSettings()
+{
+    server::PgSettings s;
+    QFile port(qEnvironmentVariable("VMHYGL_PG_DIR") + QStringLiteral("/port"));
+    if (!port.open(QIODevice::ReadOnly)) return {QString(), QString(), QString(), QString(), QString()};
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = QString::fromLatin1(port.readAll()).trimmed();
+    s.database = QStringLiteral("postgres");
+    s.user = QStringLiteral("postgres");
+    return s;
+}
+
+}  // namespace
 
 quint16 FreePort()
 {
@@ -47,11 +73,41 @@ ServerFixture::ServerFixture()
     ini.setValue(QStringLiteral("pass"), QString());
     ini.setValue(QStringLiteral("DataBaseName"), QStringLiteral("vmhygl"));
     ini.setValue(QStringLiteral("Port"), QString::number(m_port));
+    if (!TestsOnPostgres()) return;
+    const server::PgSettings cluster = clusterSettings();
+    if (cluster.host.isEmpty()) {
+        m_setupError = QStringLiteral("VMHYGL_TEST_ENGINE=postgresql, but VMHYGL_PG_DIR names no cluster started by scripts/pgcluster");
+        return;
+    }
+    static int made = 0;
+    const QString name = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    try {
+        auto admin = server::PgDatabase::connect(cluster);
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    } catch (const server::DbError& e) {
+        m_setupError = e.message();
+        return;
+    }
+    m_pgDatabase = name;
+    QFile::copy(QStringLiteral(VMHYGL_PG_SCHEMA), dir + QStringLiteral("/template/vmhygl_postgresql.sql"));
+    ini.setValue(QStringLiteral("Engine"), QStringLiteral("postgresql"));
+    ini.setValue(QStringLiteral("IP"), cluster.host);
+    ini.setValue(QStringLiteral("DbPort"), cluster.port);
+    ini.setValue(QStringLiteral("user"), cluster.user);
+    ini.setValue(QStringLiteral("DataBaseName"), name);
 }
 
 ServerFixture::~ServerFixture()
 {
     stop();
+    if (m_pgDatabase.isEmpty()) return;
+    try {
+        auto admin = server::PgDatabase::connect(clusterSettings());
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+    } catch (const server::DbError& e) {
+        qWarning("dropping %s: %s", qPrintable(m_pgDatabase), qPrintable(e.message()));
+    }
 }
 
 void ServerFixture::setConfigValue(const QString& key, const QString& value)
@@ -81,6 +137,10 @@ int ServerFixture::runToExit(int timeoutMs)
 
 bool ServerFixture::start(QString* error)
 {
+    if (!m_setupError.isEmpty()) {
+        if (error) *error = m_setupError;
+        return false;
+    }
     m_process.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VMHYGL_SETTINGS_DIR"), settingsDir());
@@ -211,7 +271,7 @@ QStringList LedgerDifferences(common::RemoteConnection& connection)
 bool ServerFixture::maintain(const QString& sql, QString* error) const
 {
     try {
-        auto db = server::Database::open(databasePath());
+        auto db = server::OpenDatabase(server::ReadServerConfig(folder()));
         server::Transaction tx(*db);
         db->execute(sql);
         tx.commit();

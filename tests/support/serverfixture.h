@@ -12,7 +12,9 @@
 namespace testsupport {
 
 // A real vmhygl_server in a fresh program folder in a temporary directory, listening on a free
-// loopback port, with its own settings folder. Stopped when destroyed.
+// loopback port, with its own settings folder. Stopped when destroyed. With the environment's
+// VMHYGL_TEST_ENGINE=postgresql the server runs on a fresh database of its own in the cluster
+// that $VMHYGL_PG_DIR names (scripts/pgcluster), dropped when the fixture goes.
 class ServerFixture {
 public:
     ServerFixture();
@@ -42,6 +44,8 @@ public:
     QString folder() const { return m_dir.path() + QStringLiteral("/server"); }
     QString settingsDir() const { return m_dir.path() + QStringLiteral("/settings"); }
     QString databasePath() const { return folder() + QStringLiteral("/data/vmhygl.db"); }
+    // True when the server runs on PostgreSQL.
+    bool onPostgres() const { return !m_pgDatabase.isEmpty(); }
 
     // Runs `sql` straight on the database file, as a maintenance tool would, outside the rules
     // the server applies to client texts: for states no window can make (a tampered balance)
@@ -57,7 +61,12 @@ private:
     quint16 m_port = 0;
     QProcess m_process;
     QString m_output;
+    QString m_pgDatabase;  // the database made for this fixture on PostgreSQL
+    QString m_setupError;  // why the fixture could not be laid out
 };
+
+// True when the tests run against PostgreSQL (VMHYGL_TEST_ENGINE=postgresql).
+bool TestsOnPostgres();
 
 // The first value of a query's first row as text ("ERROR <message>" when it fails), for
 // checking what a test wrote.

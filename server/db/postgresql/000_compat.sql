@@ -11,6 +11,11 @@ CREATE DOMAIN datetime AS varchar;
 CREATE DOMAIN vm_date AS varchar;
 -- A flag: 0 or 1, written as numbers (used = 1).
 CREATE DOMAIN vm_bit AS smallint CHECK (VALUE IN (0, 1));
+-- Decimals of a declared precision and scale (decimal(18,2) is vm_dec_18_2): exact numbers without
+-- PostgreSQL's rounding to the scale, so the whole-cents checks still see a fraction of a cent and
+-- refuse it; the name keeps the scale the server gives the field.
+CREATE DOMAIN vm_dec_18_2 AS numeric;
+CREATE DOMAIN vm_dec_18_4 AS numeric;
 
 -- Catalogue names compare without regard to case, as the clients' texts name tables in their
 -- own spelling while PostgreSQL keeps unquoted names in lower case.
@@ -219,6 +224,7 @@ $$;
 CREATE FUNCTION vm_declared_type(text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE
     WHEN $1 = 'numeric' OR $1 LIKE 'numeric(%' THEN 'decimal' || pg_catalog.substr($1, 8)
+    WHEN $1 LIKE 'vm\_dec\_%' THEN 'decimal(' || replace(pg_catalog.substr($1, 8), '_', ',') || ')'
     WHEN $1 = 'vm_date' THEN 'date'
     WHEN $1 = 'vm_bit' THEN 'bit'
     WHEN $1 = 'bytea' THEN 'image'

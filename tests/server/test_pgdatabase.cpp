@@ -88,6 +88,10 @@ private slots:
         QTest::newRow("ifnull") << "SELECT ifnull(NULL, 7)" << QVariantList{} << QVariant(qint64(7));
         QTest::newRow("scalar max") << "SELECT max(sl - 5, 0) FROM t_sale_hz" << QVariantList{} << QVariant(qint64(0));
         QTest::newRow("aggregate max") << "SELECT max(sl) FROM t_sale_hz" << QVariantList{} << QVariant(qint64(2));
+        QTest::newRow("blob literal") << "SELECT length(X'00FF41')" << QVariantList{} << QVariant(qint64(3));
+        QTest::newRow("unnamed subqueries") << "SELECT count(*) FROM (SELECT bh FROM (SELECT bh FROM s_card) "
+                                               "ORDER BY bh) WHERE bh <> 'x'"
+                                            << QVariantList{} << QVariant(qint64(2));
         QTest::newRow("dbo prefix and brackets") << "SELECT [bh] FROM dbo.s_card WHERE bh = 'C1'" << QVariantList{}
                                                  << QVariant("C1");
     }

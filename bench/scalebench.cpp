@@ -35,8 +35,11 @@
 #include "common/password.h"
 #include "common/quoting.h"
 #include "server/commandtext.h"
+#include "server/attach.h"
 #include "server/database.h"
+#include "server/pgdatabase.h"
 #include "server/procedures.h"
+#include "server/serverconfig.h"
 #include "tests/support/serverfixture.h"
 
 namespace {
@@ -150,38 +153,80 @@ PostingFigures PostConcurrently(const testsupport::ServerFixture& server, int cl
     return f;
 }
 
+// The plain transaction the posting is weighed against: a header, five lines and one balance,
+// with statements compiled once. On SQLite straight through its C interface; on PostgreSQL
+// through the connection's own prepared statements.
+class PlainTransaction {
+public:
+    explicit PlainTransaction(server::Database& db) : m_db(db), m_raw(db.handle())
+    {
+        if (!m_raw) return;
+        sqlite3_prepare_v2(m_raw, "BEGIN IMMEDIATE", -1, &m_begin, nullptr);
+        sqlite3_prepare_v2(m_raw, "COMMIT", -1, &m_commit, nullptr);
+        sqlite3_prepare_v2(m_raw, kHead, -1, &m_head, nullptr);
+        sqlite3_prepare_v2(m_raw, kLine, -1, &m_line, nullptr);
+        sqlite3_prepare_v2(m_raw, kCard, -1, &m_card, nullptr);
+    }
+    ~PlainTransaction()
+    {
+        for (sqlite3_stmt* st : {m_head, m_line, m_card, m_begin, m_commit}) sqlite3_finalize(st);
+    }
+    void run(const QByteArray& dh, const QByteArray& day, const QByteArray& when)
+    {
+        if (!m_raw) {
+            m_db.begin(server::Database::Begin::Write);
+            m_db.run(QString::fromLatin1(kHead), {dh, day, when});
+            for (int id = 1; id <= 5; ++id) m_db.run(QString::fromLatin1(kLine), {dh, id, when});
+            m_db.run(QString::fromLatin1(kCard));
+            m_db.commit();
+            return;
+        }
+        const auto step = [](sqlite3_stmt* st) {
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        };
+        step(m_begin);
+        sqlite3_bind_text(m_head, 1, dh.constData(), int(dh.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_head, 2, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_head, 3, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+        step(m_head);
+        for (int id = 1; id <= 5; ++id) {
+            sqlite3_bind_text(m_line, 1, dh.constData(), int(dh.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(m_line, 2, id);
+            sqlite3_bind_text(m_line, 3, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+            step(m_line);
+        }
+        step(m_card);
+        step(m_commit);
+    }
+
+private:
+    static constexpr const char* kHead =
+        "INSERT INTO t_sale_hz (dh, czy, gsbh, cardbh, hybh, rq, xxrq, xj, chzh, ysje, ssje) VALUES (?1, "
+        "'bench9', '900', 'BENCH9', 'BENCH9', ?2, ?3, 25, 100, 125, 125)";
+    static constexpr const char* kLine =
+        "INSERT INTO t_sale_mx (dh, id, bh, mch, dj, zhl, sl, je, rq, flag, cardbh, hybh, gsbh) VALUES "
+        "(?1, ?2, 'BG1', '基准商品', 12.5, 1, 2, 25, ?3, 0, 'BENCH9', 'BENCH9', '900')";
+    static constexpr const char* kCard = "UPDATE s_card SET ye = ye - 100 WHERE bh = 'BENCH9'";
+    server::Database& m_db;
+    sqlite3* m_raw;
+    sqlite3_stmt *m_head = nullptr, *m_line = nullptr, *m_card = nullptr, *m_begin = nullptr, *m_commit = nullptr;
+};
+
 // In-process posting ÷ the plain transaction doing the same writes with prepared statements.
-void InProcess(const QString& path, const QString& label, int rounds)
+void InProcess(server::Database& db, const QString& label, int rounds)
 {
-    auto db = server::Database::open(path);
     const auto call = server::ParseExecCall(PostingText(9));
     int refused = 0;
     std::vector<double> tp, tq;
     QElapsedTimer timer;
-
-    sqlite3* raw = db->handle();
-    sqlite3_stmt *head = nullptr, *line = nullptr, *card = nullptr, *begin = nullptr, *commit = nullptr;
-    sqlite3_prepare_v2(raw, "BEGIN IMMEDIATE", -1, &begin, nullptr);
-    sqlite3_prepare_v2(raw, "COMMIT", -1, &commit, nullptr);
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO t_sale_hz (dh, czy, gsbh, cardbh, hybh, rq, xxrq, xj, chzh, ysje, ssje) VALUES (?1, "
-                       "'bench9', '900', 'BENCH9', 'BENCH9', ?2, ?3, 25, 100, 125, 125)",
-                       -1, &head, nullptr);
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO t_sale_mx (dh, id, bh, mch, dj, zhl, sl, je, rq, flag, cardbh, hybh, gsbh) VALUES "
-                       "(?1, ?2, 'BG1', '基准商品', 12.5, 1, 2, 25, ?3, 0, 'BENCH9', 'BENCH9', '900')",
-                       -1, &line, nullptr);
-    sqlite3_prepare_v2(raw, "UPDATE s_card SET ye = ye - 100 WHERE bh = 'BENCH9'", -1, &card, nullptr);
+    PlainTransaction plain(db);
     const QByteArray day = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     const QByteArray when = day + " 12:00:00";
-    const auto step = [](sqlite3_stmt* st) {
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    };
     for (int i = 0; i < rounds; ++i) {
-        db->execute(PendingLines(9));
+        db.execute(PendingLines(9));
         timer.start();
-        const QCborMap answer = server::RunProcedure(*db, *call);
+        const QCborMap answer = server::RunProcedure(db, *call);
         tp.push_back(timer.nsecsElapsed() / 1000.0);
         if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("0"))
             ++refused;
@@ -189,22 +234,9 @@ void InProcess(const QString& path, const QString& label, int rounds)
         const QByteArray dh = QByteArray("PLAIN") + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "-" +
                               QByteArray::number(i);
         timer.start();
-        step(begin);
-        sqlite3_bind_text(head, 1, dh.constData(), int(dh.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(head, 2, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(head, 3, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-        step(head);
-        for (int id = 1; id <= 5; ++id) {
-            sqlite3_bind_text(line, 1, dh.constData(), int(dh.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(line, 2, id);
-            sqlite3_bind_text(line, 3, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-            step(line);
-        }
-        step(card);
-        step(commit);
+        plain.run(dh, day, when);
         tq.push_back(timer.nsecsElapsed() / 1000.0);
     }
-    for (sqlite3_stmt* st : {head, line, card, begin, commit}) sqlite3_finalize(st);
     const double p = Percentile(tp, 0.5), q = Percentile(tq, 0.5);
     out << "  " << label << ": in-process posting p50 " << p << " us, plain transaction " << q << " us, ratio "
         << p / q << "   [aim <= 5]" << (refused ? QStringLiteral("  (%1 refused)").arg(refused) : QString()) << "\n";
@@ -315,12 +347,36 @@ int Generate(const QString& dir, double scale)
     return 0;
 }
 
+// The chain-size database on PostgreSQL that `scalebench topg` loads, in the cluster that
+// $VMHYGL_PG_DIR names.
+const QString kPgScaleDatabase = QStringLiteral("vmscale");
+
+std::optional<server::PgSettings> ClusterSettings()
+{
+    QFile port(qEnvironmentVariable("VMHYGL_PG_DIR") + QStringLiteral("/port"));
+    if (!port.open(QIODevice::ReadOnly)) return std::nullopt;
+    server::PgSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = QString::fromLatin1(port.readAll()).trimmed();
+    s.user = QStringLiteral("postgres");
+    s.database = QStringLiteral("postgres");
+    return s;
+}
+
+std::unique_ptr<server::Database> OpenOf(testsupport::ServerFixture& f)
+{
+    return server::OpenDatabase(server::ReadServerConfig(f.folder()));
+}
+
 int Run(const QString& dir, double seconds)
 {
     out << Qt::fixed;
     out.setRealNumberPrecision(1);
+    const bool pg = testsupport::TestsOnPostgres();
+    out << "engine: " << (pg ? "PostgreSQL (database " + kPgScaleDatabase + ")" : QStringLiteral("SQLite")) << "\n";
     testsupport::ServerFixture big, empty;
-    big.setConfigValue(QStringLiteral("IP"), QDir(dir).absolutePath());
+    if (pg) big.setConfigValue(QStringLiteral("DataBaseName"), kPgScaleDatabase);
+    else big.setConfigValue(QStringLiteral("IP"), QDir(dir).absolutePath());
     QString error;
     QElapsedTimer startTime;
     startTime.start();
@@ -329,16 +385,15 @@ int Run(const QString& dir, double seconds)
         return 1;
     }
     out << "servers up in " << startTime.elapsed() / 1000.0 << " s (the big one analyses its statistics once)\n";
-    const QString bigPath = QDir(dir).absolutePath() + QStringLiteral("/vmhygl.db");
     qint64 members = 0;
     {
-        auto b = server::Database::open(bigPath);
+        auto b = OpenOf(big);
         Prepare(*b);
         members = b->scalar(QStringLiteral("SELECT count(*) FROM s_hy_ren")).toLongLong();
         out << "big database: " << members << " members, "
             << b->scalar(QStringLiteral("SELECT count(*) FROM t_sale_hz")).toLongLong() << " documents, "
             << b->scalar(QStringLiteral("SELECT max(rowid) FROM t_sale_mx")).toLongLong() << " lines\n";
-        auto e = server::Database::open(empty.databasePath());
+        auto e = OpenOf(empty);
         Prepare(*e);
     }
 
@@ -357,8 +412,8 @@ int Run(const QString& dir, double seconds)
 
     const int rounds = std::max(20, int(seconds * 100));
     out << "(3) in-process posting against a plain transaction (header, five lines, one balance)\n";
-    InProcess(empty.databasePath(), QStringLiteral("empty"), rounds);
-    InProcess(bigPath, QStringLiteral("big  "), rounds);
+    InProcess(*OpenOf(empty), QStringLiteral("empty"), rounds);
+    InProcess(*OpenOf(big), QStringLiteral("big  "), rounds);
 
     out << "(4) the server's memory answering the whole card list (select * from V_card_gl order by bh)\n";
     {
@@ -377,6 +432,112 @@ int Run(const QString& dir, double seconds)
     return 0;
 }
 
+// A value of an SQLite row in COPY's text format.
+void AppendCopyValue(QByteArray* line, sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL: line->append("\\N"); return;
+    case SQLITE_INTEGER: line->append(QByteArray::number(qint64(sqlite3_column_int64(st, c)))); return;
+    case SQLITE_FLOAT: line->append(QByteArray::number(sqlite3_column_double(st, c), 'g', 17)); return;
+    case SQLITE_BLOB:
+        line->append("\\\\x");
+        line->append(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)).toHex());
+        return;
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        for (int i = 0; i < n; ++i) {
+            switch (p[i]) {
+            case '\\': line->append("\\\\"); break;
+            case '\t': line->append("\\t"); break;
+            case '\n': line->append("\\n"); break;
+            case '\r': line->append("\\r"); break;
+            default: line->append(p[i]);
+            }
+        }
+    }
+    }
+}
+
+// Loads the SQLite chain-size database of DIR into the PostgreSQL database vmscale (made afresh
+// from the schema template), table by table with COPY, the database's triggers off while it
+// loads (the rows already hold what they would have done), then numbers and statistics.
+int ToPostgres(const QString& dir)
+{
+    const auto cluster = ClusterSettings();
+    if (!cluster) {
+        out << "VMHYGL_PG_DIR names no cluster started by scripts/pgcluster" << Qt::endl;
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    try {
+        auto admin = server::PgDatabase::connect(*cluster);
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgScaleDatabase));
+        admin->run(QStringLiteral("CREATE DATABASE %1").arg(kPgScaleDatabase));
+        server::PgSettings target = *cluster;
+        target.database = kPgScaleDatabase;
+        auto db = server::PgDatabase::connect(target);
+        QFile schema(QStringLiteral(VMHYGL_PG_SCHEMA));
+        if (!schema.open(QIODevice::ReadOnly)) throw server::DbError(QStringLiteral("no schema template"));
+        db->runScript(QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema.readAll()) + QStringLiteral("\nCOMMIT;"));
+        db->run(QStringLiteral("SET session_replication_role = replica"));
+        sqlite3* src = nullptr;
+        if (sqlite3_open_v2((dir + QStringLiteral("/vmhygl.db")).toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            throw server::DbError(QStringLiteral("cannot open the SQLite database"));
+        QStringList tables;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(src, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        qint64 total = 0;
+        for (const QString& table : std::as_const(tables)) {
+            if (!db->scalar(QStringLiteral("SELECT to_regclass(?1) IS NOT NULL"), {QStringLiteral("public.") + table.toLower()}).toLongLong())
+                continue;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(src, QStringLiteral("SELECT * FROM \"%1\"").arg(table).toUtf8().constData(), -1, &st, nullptr) !=
+                SQLITE_OK)
+                continue;
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                columns << QLatin1Char('"') + QString::fromUtf8(sqlite3_column_name(st, c)).toLower() + QLatin1Char('"');
+            db->run(QStringLiteral("TRUNCATE public.%1").arg(table.toLower()));
+            qint64 rows = 0;
+            db->copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN").arg(table.toLower(), columns.join(QLatin1Char(','))),
+                       [&](QByteArray* chunk) {
+                           while (chunk->size() < (1 << 20) && sqlite3_step(st) == SQLITE_ROW) {
+                               for (int c = 0; c < columns.size(); ++c) {
+                                   if (c) chunk->append('\t');
+                                   AppendCopyValue(chunk, st, c);
+                               }
+                               chunk->append('\n');
+                               ++rows;
+                           }
+                           return !chunk->isEmpty();
+                       });
+            sqlite3_finalize(st);
+            total += rows;
+        }
+        sqlite3_close(src);
+        db->run(QStringLiteral("SET session_replication_role = DEFAULT"));
+        for (const auto& r : db->rows(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                                     "WHERE table_schema = 'public' AND is_identity = 'YES'")))
+            db->run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?1, ?2), (SELECT coalesce(max(%2), 0) + 1 FROM %1), false)")
+                        .arg(r.at(0).toString(), r.at(1).toString()),
+                    {r.at(0).toString(), r.at(1).toString()});
+        db->run(QStringLiteral("ANALYZE"));
+        out << "loaded " << total << " rows into " << kPgScaleDatabase << " in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+    } catch (const server::DbError& e) {
+        out << "loading failed: " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -392,12 +553,15 @@ int main(int argc, char** argv)
             auto db = server::Database::open(path);
             Prepare(*db);
         }
-        InProcess(path, QStringLiteral("posting"), args.size() > 3 ? args.at(3).toInt() : 2000);
+        InProcess(*server::Database::open(path), QStringLiteral("posting"), args.size() > 3 ? args.at(3).toInt() : 2000);
         out.flush();
         return 0;
     }
+    if (args.size() >= 3 && args.at(1) == QLatin1String("topg")) return ToPostgres(args.at(2));
     if (args.size() >= 3 && args.at(1) == QLatin1String("run"))
         return Run(args.at(2), args.size() > 3 ? args.at(3).toDouble() : 3.0);
-    out << "usage: scalebench generate DIR [scale] | scalebench run DIR [seconds]" << Qt::endl;
+    out << "usage: scalebench generate DIR [scale] | scalebench topg DIR | scalebench run DIR [seconds]\n"
+           "  on PostgreSQL: VMHYGL_PG_DIR names a cluster (scripts/pgcluster), topg loads DIR into it, and\n"
+           "  run with VMHYGL_TEST_ENGINE=postgresql measures it" << Qt::endl;
     return 2;
 }

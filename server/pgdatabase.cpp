@@ -406,6 +406,22 @@ void PgDatabase::runScript(const QString& sql)
     if (!r || isError(PQresultStatus(r.get()))) fail(r.get());
 }
 
+void PgDatabase::copyIn(const QString& copyStatement, const std::function<bool(QByteArray* chunk)>& next)
+{
+    ResultPtr start(PQexec(m_conn, copyStatement.toUtf8().constData()));
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) fail(start.get());
+    QByteArray chunk;
+    bool ok = true;
+    while (ok && next(&chunk)) {
+        ok = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+        chunk.clear();
+    }
+    PQputCopyEnd(m_conn, ok ? nullptr : "client stopped");
+    ResultPtr last;
+    while (PGresult* r = PQgetResult(m_conn)) last.reset(r);
+    if (!last || isError(PQresultStatus(last.get()))) fail(last.get());
+}
+
 qint64 PgDatabase::execute(const QString& sql, const Hooks& hooks)
 {
     if (const QString problem = SqlTextProblem(sql); !problem.isEmpty()) throw DbError(problem);

@@ -49,6 +49,9 @@ public:
 
     // Runs a script of many statements as one simple query (the schema at start-up). Throws.
     void runScript(const QString& sql);
+    // Bulk load: runs `copyStatement` (COPY ... FROM STDIN, text format) and sends what `next`
+    // fills in until it answers false. Throws DbError.
+    void copyIn(const QString& copyStatement, const std::function<bool(QByteArray* chunk)>& next);
 
     // The declared type and null flag of a column of a table or view, as the result encoder
     // reads it ("varchar(20)", "decimal(18,2)", "int", a domain's name...).

@@ -507,9 +507,10 @@ int ToPostgres(const QString& dir)
                 columns << QLatin1Char('"') + QString::fromUtf8(sqlite3_column_name(st, c)).toLower() + QLatin1Char('"');
             db->run(QStringLiteral("TRUNCATE public.%1").arg(table.toLower()));
             qint64 rows = 0;
+            bool more = true;  // a finished statement must not be stepped again: it would start over
             db->copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN").arg(table.toLower(), columns.join(QLatin1Char(','))),
                        [&](QByteArray* chunk) {
-                           while (chunk->size() < (1 << 20) && sqlite3_step(st) == SQLITE_ROW) {
+                           while (more && chunk->size() < (1 << 20) && (more = sqlite3_step(st) == SQLITE_ROW)) {
                                for (int c = 0; c < columns.size(); ++c) {
                                    if (c) chunk->append('\t');
                                    AppendCopyValue(chunk, st, c);

@@ -231,7 +231,8 @@ void InProcess(server::Database& db, const QString& label, int rounds)
         if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("0"))
             ++refused;
 
-        const QByteArray dh = QByteArray("PLAIN") + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "-" +
+        // A number within the column's 20 characters (PostgreSQL holds to them).
+        const QByteArray dh = QByteArray("PL") + QByteArray::number(QDateTime::currentMSecsSinceEpoch() % 1000000000) + "-" +
                               QByteArray::number(i);
         timer.start();
         plain.run(dh, day, when);
@@ -508,6 +509,7 @@ int ToPostgres(const QString& dir)
             db->run(QStringLiteral("TRUNCATE public.%1").arg(table.toLower()));
             qint64 rows = 0;
             bool more = true;  // a finished statement must not be stepped again: it would start over
+            out << "  " << table << Qt::endl;
             db->copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN").arg(table.toLower(), columns.join(QLatin1Char(','))),
                        [&](QByteArray* chunk) {
                            while (more && chunk->size() < (1 << 20) && (more = sqlite3_step(st) == SQLITE_ROW)) {

@@ -42,10 +42,12 @@ public:
     void rollback() override;
     std::unique_ptr<ClientRules> clientRules(ClientContext* context) override;
     void watch(StatementWatch* watch) override { m_watch = watch; }
-    QList<std::pair<QString, QString>> tableColumns(const QString& table) override;
+    QList<ColumnInfo> tableColumns(const QString& table) override;
     bool backup(const QString& file, QString* why) override;
     // ANALYZE of what autovacuum has not analysed yet; PostgreSQL keeps its statistics itself.
     void optimize() override;
+    // The client role's grants cover the changed columns, and answers read their types anew.
+    void schemaChanged() override;
 
     // Runs a script of many statements as one simple query (the schema at start-up). Throws.
     void runScript(const QString& sql);

@@ -324,6 +324,30 @@ int argumentCount(const QString& text, qsizetype open)
     return commas + 1;
 }
 
+// The word starting at `i` after blanks, in lower case (empty when no word starts there).
+QString wordAfter(const QString& text, qsizetype i)
+{
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    qsizetype j = i;
+    while (j < text.size() && isIdentChar(text.at(j))) ++j;
+    return text.mid(i, j - i).toLower();
+}
+
+// Whether a subquery in FROM that ends just before `i` is followed by its name: a word that is
+// no keyword continuing the statement.
+bool aliasFollows(const QString& text, qsizetype i)
+{
+    static const QStringList keywords = {
+        QStringLiteral("where"),  QStringLiteral("group"),     QStringLiteral("order"),   QStringLiteral("limit"),
+        QStringLiteral("offset"), QStringLiteral("union"),     QStringLiteral("except"),  QStringLiteral("intersect"),
+        QStringLiteral("join"),   QStringLiteral("left"),      QStringLiteral("right"),   QStringLiteral("inner"),
+        QStringLiteral("full"),   QStringLiteral("cross"),     QStringLiteral("natural"), QStringLiteral("on"),
+        QStringLiteral("having"), QStringLiteral("window"),    QStringLiteral("fetch"),   QStringLiteral("for"),
+        QStringLiteral("using"),  QStringLiteral("returning"), QStringLiteral("outer")};
+    const QString word = wordAfter(text, i);
+    return !word.isEmpty() && !word.front().isDigit() && !keywords.contains(word);
+}
+
 }  // namespace
 
 QString TranslateSql(const QString& text, Dialect dialect)
@@ -336,6 +360,11 @@ QString TranslateSql(const QString& text, Dialect dialect)
     QString previousToken;  // last identifier or punctuation outside literals
     int parameter = 0;      // the last parameter number given to a "?"
     bool ignoreConflicts = false;
+    // PostgreSQL (before 16) wants a name for every subquery in FROM; SQLite does not: the depths
+    // of the open subqueries that need one when they close without.
+    int depth = 0;
+    QList<int> unnamed;
+    int named = 0;
     while (i < n) {
         const QChar c = text.at(i);
         // Literals, quoted identifiers and comments are copied unchanged (names in brackets or
@@ -409,6 +438,19 @@ QString TranslateSql(const QString& text, Dialect dialect)
             continue;
         }
         out += c;
+        if (pg && c == QLatin1Char('(')) {
+            ++depth;
+            const QString first = wordAfter(text, i + 1);
+            if ((previousToken == QLatin1String("from") || previousToken == QLatin1String("join")) &&
+                (first == QLatin1String("select") || first == QLatin1String("with") || first == QLatin1String("values")))
+                unnamed << depth;
+        } else if (pg && c == QLatin1Char(')')) {
+            if (!unnamed.isEmpty() && unnamed.last() == depth) {
+                unnamed.removeLast();
+                if (!aliasFollows(text, i + 1)) out += QStringLiteral(" AS vm_sub%1").arg(++named);
+            }
+            --depth;
+        }
         if (!c.isSpace()) previousToken = QString(c);
         ++i;
     }

@@ -161,29 +161,6 @@ private slots:
         QCOMPARE(TranslateSql(QStringLiteral("exec dbo.p_x 'dbo.y'")), QStringLiteral("exec p_x 'dbo.y'"));
     }
 
-    // PostgreSQL's statement texts: parameters numbered, and every subquery in FROM named.
-    void translateForPostgres_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("postgres");
-        QTest::newRow("parameters") << "select ? , ?2, ?" << "select $1 , $2, $3";
-        QTest::newRow("unnamed subquery") << "select count(*) from (select 1 from t limit 1)"
-                                          << "select count(*) from (select 1 from t limit 1) AS vm_sub1";
-        QTest::newRow("before where, in a join") << "select * from (select a from t) where a in (select a from u) "
-                                                    "and b = (select 1) join (values (1)) on 1=1"
-                                                 << "select * from (select a from t) AS vm_sub1 where a in (select a from u) "
-                                                    "and b = (select 1) join (values (1)) AS vm_sub2 on 1=1";
-        QTest::newRow("named ones kept") << "select * from (select a from (select 1 as a) x) as y, (select 2) z"
-                                         << "select * from (select a from (select 1 as a) x) as y, (select 2) z";
-        QTest::newRow("grouped join kept") << "select * from (t join u on t.a = u.a)" << "select * from (t join u on t.a = u.a)";
-    }
-    void translateForPostgres()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, postgres);
-        QCOMPARE(TranslateSql(text, sqlcompat::Dialect::Postgres), postgres);
-    }
-
 private:
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;

@@ -165,15 +165,6 @@ CREATE FUNCTION typeof(text) RETURNS text LANGUAGE sql IMMUTABLE
 -- SQLite's total(): the sum as a floating-point number, 0.0 over no rows.
 CREATE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, INITCOND = '0');
 
--- SQLite's group_concat(x [, separator]): the values that are not NULL joined by the separator
--- ("," when none is given), NULL over none.
-CREATE FUNCTION vm_concat_step(text, text, text) RETURNS text LANGUAGE sql IMMUTABLE
-  AS $$ SELECT CASE WHEN $2 IS NULL THEN $1 WHEN $1 IS NULL THEN $2 ELSE $1 || coalesce($3, '') || $2 END $$;
-CREATE FUNCTION vm_concat_step(text, text) RETURNS text LANGUAGE sql IMMUTABLE
-  AS $$ SELECT vm_concat_step($1, $2, ',') $$;
-CREATE AGGREGATE group_concat(text, text) (SFUNC = vm_concat_step, STYPE = text);
-CREATE AGGREGATE group_concat(text) (SFUNC = vm_concat_step, STYPE = text);
-
 -- 1 when a value may stand in a money column: NULL, or whole cents (after rounding to six
 -- decimals, as common::Money reads a number) within the stored bound; else 0.
 CREATE FUNCTION vm_cents(numeric) RETURNS integer LANGUAGE sql IMMUTABLE
@@ -305,3 +296,14 @@ CREATE VIEW syscolumns AS
     AND c.relname NOT IN ('sysobjects', 'syscolumns')
     AND a.attnum > 0 AND NOT a.attisdropped
     AND NOT (a.attname = 'rowid' AND a.attidentity <> '');
+
+-- group_concat(x[, separator]): the values that are not NULL joined in the order met, "," by
+-- default; NULL when there is none.
+CREATE FUNCTION vm_group_concat_step(acc text, value text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN value IS NULL THEN acc WHEN acc IS NULL THEN value ELSE acc || sep || value END
+$$;
+CREATE FUNCTION vm_group_concat_step(acc text, value text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN value IS NULL THEN acc WHEN acc IS NULL THEN value ELSE acc || ',' || value END
+$$;
+CREATE AGGREGATE group_concat(text, text) (SFUNC = vm_group_concat_step, STYPE = text);
+CREATE AGGREGATE group_concat(text) (SFUNC = vm_group_concat_step, STYPE = text);

@@ -56,6 +56,13 @@ Tsjbfhffrm::Tsjbfhffrm(ServiceController* controller, Page page, QWidget* parent
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    // Which database this is: backups of the two engines are different kinds of file.
+    const ServerConfig& config = controller->config();
+    auto* engine = new QLabel(config.engine == Engine::Postgres
+                                  ? QStringLiteral("数据库：PostgreSQL（%1）").arg(config.databaseLabel().mid(11))
+                                  : QStringLiteral("数据库：SQLite（%1）").arg(QDir::toNativeSeparators(config.databasePath())),
+                              this);
+    engine->setObjectName(QStringLiteral("engine_Label"));
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(new QLabel(QStringLiteral("进度："), this));
     progressRow->addWidget(m_progress, 1);
@@ -91,6 +98,7 @@ Tsjbfhffrm::Tsjbfhffrm(ServiceController* controller, Page page, QWidget* parent
     (page == Page::Backup ? restorePage : backupPage)->hide();
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(engine);
     layout->addLayout(progressRow);
     layout->addWidget(tabs);
     setMinimumWidth(480);

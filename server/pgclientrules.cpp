@@ -219,11 +219,18 @@ void PgGrantClientRole(PgDatabase& db)
                                !IsBalanceColumn(table, QString());
         const bool mayDelete = !isView && !IsServerKeptTable(table) && !IsMoneyRowTable(table) &&
                                !IsBalanceColumn(table, QString()) && !IsStockDocumentTable(table);
+        // Whole-table grants where nothing is held back, so columns added later (custom fields)
+        // are the client's too; lists of columns only where some are not.
         const auto grant = [&](const QString& target) {
-            db.run(QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(readable.join(QLatin1Char(',')), target, kClientRole));
+            if (secret)
+                db.run(QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(readable.join(QLatin1Char(',')), target, kClientRole));
+            else
+                db.run(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(target, kClientRole));
             if (isView) return;
             if (mayInsert) db.run(QStringLiteral("GRANT INSERT ON %1 TO %2").arg(target, kClientRole));
-            if (!updatable.isEmpty())
+            if (updatable.size() == all.size())
+                db.run(QStringLiteral("GRANT UPDATE ON %1 TO %2").arg(target, kClientRole));
+            else if (!updatable.isEmpty())
                 db.run(QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(updatable.join(QLatin1Char(',')), target, kClientRole));
             if (mayDelete) db.run(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(target, kClientRole));
         };

@@ -2,12 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <poll.h>
 
+#include <optional>
 #include <vector>
 
 #include "server/commandtext.h"
@@ -574,26 +576,69 @@ void PgDatabase::optimize()
     for (const auto& r : never) run(QStringLiteral("ANALYZE %1").arg(r.at(0).toString()));
 }
 
+namespace {
+
+// Runs one of PostgreSQL's tools on the database of `settings`; its output, or nothing with the
+// reason when it fails.
+std::optional<QByteArray> runTool(const QString& tool, const QStringList& args, const PgSettings& settings, QString* why)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), settings.host);
+    env.insert(QStringLiteral("PGPORT"), settings.port);
+    env.insert(QStringLiteral("PGDATABASE"), settings.database);
+    if (!settings.user.isEmpty()) env.insert(QStringLiteral("PGUSER"), settings.user);
+    // The password goes to the tool through its environment, never on its command line.
+    if (!settings.password.isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForFinished(3600 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (why) {
+            const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+            *why = err.isEmpty() ? p.errorString() : err;
+        }
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
 bool PgDatabase::backup(const QString& file, QString* why)
 {
-    // PostgreSQL's own dump in its custom format, which pg_restore reads back.
-    QProcess dump;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), m_settings.host);
-    env.insert(QStringLiteral("PGPORT"), m_settings.port);
-    env.insert(QStringLiteral("PGDATABASE"), m_settings.database);
-    if (!m_settings.user.isEmpty()) env.insert(QStringLiteral("PGUSER"), m_settings.user);
-    if (!m_settings.password.isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), m_settings.password);
-    dump.setProcessEnvironment(env);
-    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), file});
-    if (!dump.waitForFinished(3600 * 1000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        if (why) {
-            const QString err = QString::fromUtf8(dump.readAllStandardError()).trimmed();
-            *why = err.isEmpty() ? dump.errorString() : err;
-        }
+    // PostgreSQL's own dump in its custom format (pg_restore reads it back), of one consistent
+    // state while clients go on writing. The file appears complete or not at all.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), part}, m_settings, why))
+        return false;
+    QFile::remove(file);
+    if (!QFile::rename(part, file)) {
+        if (why) *why = QStringLiteral("无法写入 %1").arg(file);
+        QFile::remove(part);
         return false;
     }
     return true;
+}
+
+bool PgRestoreDump(const PgSettings& settings, const QString& file, const QString& version, QString* why)
+{
+    // The dump's version row first: a file of another system or version changes nothing.
+    const auto rows = runTool(QStringLiteral("pg_restore"),
+                              {QStringLiteral("--data-only"), QStringLiteral("--table=s_system_param"), QStringLiteral("--file=-"), file},
+                              settings, why);
+    if (!rows) return false;
+    static const QRegularExpression versionRow(QStringLiteral(R"(^-1\t([^\t\n]*)\t)"), QRegularExpression::MultilineOption);
+    const auto m = versionRow.match(QString::fromUtf8(*rows));
+    if (!m.hasMatch() || m.captured(1).trimmed() != version) {
+        if (why) *why = QStringLiteral("备份文件不是本系统 %1 版的数据库").arg(version);
+        return false;
+    }
+    return runTool(QStringLiteral("pg_restore"),
+                   {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                    QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + settings.database, file},
+                   settings, why)
+        .has_value();
 }
 
 }  // namespace server

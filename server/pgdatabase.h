@@ -89,6 +89,10 @@ private:
     bool m_columnTypesKnown = false;  // loaded, and no table met since that they do not cover
 };
 
+// Restores a dump that PgDatabase::backup wrote into the database `settings` name, in one
+// transaction: the dump must hold the system's version row `version`, else nothing changes.
+bool PgRestoreDump(const PgSettings& settings, const QString& file, const QString& version, QString* why);
+
 // The connection settings from libpq's standard environment (PGHOST, PGPORT, PGDATABASE, PGUSER,
 // PGPASSWORD), for tools and tests.
 PgSettings PgSettingsFromEnvironment();

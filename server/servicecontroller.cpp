@@ -6,6 +6,8 @@
 #include "server/backup.h"
 #include "server/channel.h"
 #include "server/attach.h"
+#include "server/pgclientrules.h"
+#include "server/pgdatabase.h"
 #include "server/database.h"
 #include "server/serverstate.h"
 
@@ -76,19 +78,38 @@ bool ServiceController::stopped() const
 
 bool ServiceController::backupTo(const QString& file, QString* error)
 {
-    return BackupDatabase(m_config.databasePath(), file, error);
+    if (m_config.engine == Engine::Sqlite) return BackupDatabase(m_config.databasePath(), file, error);
+    try {
+        return OpenDatabase(m_config)->backup(file, error);
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        return false;
+    }
 }
 
 bool ServiceController::backupToday()
 {
-    return BackupDatabase(m_config.databasePath(), DailyBackupPath(m_config.backDir(), QDate::currentDate()));
+    return backupTo(DailyBackupPath(m_config.backDir(), QDate::currentDate()));
 }
 
 ServiceController::RestoreResult ServiceController::restoreFrom(const QString& file, QString* error)
 {
     refresh();
     if (!m_sessions.isEmpty()) return RestoreResult::SessionsOpen;
-    if (!RestoreDatabase(m_config.databasePath(), file, QString::fromLatin1(common::kVersionText), error)) return RestoreResult::Failed;
+    const QString version = QString::fromLatin1(common::kVersionText);
+    if (m_config.engine == Engine::Postgres) {
+        if (!PgRestoreDump(m_config.pgSettings(), file, version, error)) return RestoreResult::Failed;
+        try {
+            // The restored tables get the client role's grants again.
+            auto db = PgDatabase::connect(m_config.pgSettings());
+            PgGrantClientRole(*db);
+        } catch (const DbError& e) {
+            if (error) *error = e.message();
+            return RestoreResult::Failed;
+        }
+    } else if (!RestoreDatabase(m_config.databasePath(), file, version, error)) {
+        return RestoreResult::Failed;
+    }
     refresh();
     return RestoreResult::Restored;
 }
@@ -97,6 +118,8 @@ bool ServiceController::detach(QString* error)
 {
     m_state->setStopped(true);
     if (m_channel) m_channel->closeAll();
+    // PostgreSQL keeps its own files: detaching there is only ending the service.
+    if (m_config.engine == Engine::Postgres) return true;
     return CheckpointAndClose(m_config.databasePath(), error);
 }
 

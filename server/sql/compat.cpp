@@ -336,8 +336,61 @@ QString TranslateSql(const QString& text, Dialect dialect)
     QString previousToken;  // last identifier or punctuation outside literals
     int parameter = 0;      // the last parameter number given to a "?"
     bool ignoreConflicts = false;
+    int aliases = 0;
+    QList<qsizetype> subqueryEnds;  // where a subquery in FROM or JOIN ends that needs a name
     while (i < n) {
         const QChar c = text.at(i);
+        // A subquery in FROM must be named on PostgreSQL: one that is not gets a name of its own.
+        if (pg && !subqueryEnds.isEmpty() && i == subqueryEnds.last()) {
+            subqueryEnds.removeLast();
+            out += c;  // the closing parenthesis
+            ++i;
+            qsizetype k = i;
+            while (k < n && text.at(k).isSpace()) ++k;
+            qsizetype e = k;
+            while (e < n && isIdentChar(text.at(e))) ++e;
+            static const QStringList clauses = {
+                QStringLiteral("where"), QStringLiteral("group"),  QStringLiteral("order"),   QStringLiteral("limit"),
+                QStringLiteral("union"), QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("join"),
+                QStringLiteral("inner"), QStringLiteral("left"),   QStringLiteral("right"),   QStringLiteral("full"),
+                QStringLiteral("cross"), QStringLiteral("on"),     QStringLiteral("having"),  QStringLiteral("window"),
+                QStringLiteral("offset"), QStringLiteral("natural"), QStringLiteral("using")};
+            const QString next = text.mid(k, e - k).toLower();
+            if (e == k || clauses.contains(next)) out += QStringLiteral(" AS vm_q%1").arg(++aliases);
+            previousToken = QStringLiteral(")");
+            continue;
+        }
+        if (pg && c == QLatin1Char('(') && (previousToken == QLatin1String("from") || previousToken == QLatin1String("join"))) {
+            qsizetype k = i + 1;
+            while (k < n && text.at(k).isSpace()) ++k;
+            qsizetype e = k;
+            while (e < n && isIdentChar(text.at(e))) ++e;
+            const QString first = text.mid(k, e - k).toLower();
+            if (first == QLatin1String("select") || first == QLatin1String("with") || first == QLatin1String("values")) {
+                // The matching parenthesis, literals and comments skipped.
+                int depth = 0;
+                for (qsizetype j = i; j < n; ++j) {
+                    if (const qsizetype q = quotedEnd(text, j, false); q > 0) {
+                        j = q - 1;
+                        continue;
+                    }
+                    if (text.at(j) == QLatin1Char('(')) ++depth;
+                    else if (text.at(j) == QLatin1Char(')') && --depth == 0) {
+                        subqueryEnds.append(j);
+                        break;
+                    }
+                }
+            }
+        }
+        // A blob literal X'..' is PostgreSQL's bytea written in hex.
+        if (pg && (c == QLatin1Char('x') || c == QLatin1Char('X')) && i + 1 < n && text.at(i + 1) == QLatin1Char('\'') &&
+            !(i > 0 && isIdentChar(text.at(i - 1)))) {
+            const qsizetype j = quotedEnd(text, i + 1, false);
+            out += QStringLiteral("'\\x") + text.mid(i + 2, j - i - 3) + QStringLiteral("'::bytea");
+            previousToken = QStringLiteral("literal");
+            i = j;
+            continue;
+        }
         // Literals, quoted identifiers and comments are copied unchanged (names in brackets or
         // backquotes become standard quoted names on PostgreSQL).
         if (const qsizetype j = quotedEnd(text, i, false); j > 0) {

@@ -118,7 +118,7 @@ private slots:
         TForm_b_rqtx window;
         window.setToday(today);
         window.setLunar(lunar);
-        QVERIFY(common::Guarded([&] { window.reload(); }));
+        QVERIFY2(common::Guarded([&] { window.reload(); }), qPrintable(rec.texts().join(QLatin1Char('\n'))));
         QCOMPARE(codes(window.todayRows()).join(','), todayRows);
         QCOMPARE(codes(window.monthRows()).join(','), monthRows);
         QCOMPARE(window.windowTitle(), QStringLiteral("会员重要节日表"));

@@ -1,15 +1,22 @@
 // The PostgreSQL connection of the server: values read as SQLite would store them, statement
 // texts translated, typed answers streamed, opens that only read, failures that are never
 // reported as success, the time limit, and the client rules with their grants.
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <atomic>
 
+#include <QTemporaryDir>
+
 #include "common/frame.h"
+#include "common/version.h"
+#include "server/attach.h"
 #include "server/clientauthorizer.h"
 #include "server/pgclientrules.h"
 #include "server/pgdatabase.h"
+#include "server/serverstate.h"
+#include "server/servicecontroller.h"
 #include "server/statementwatch.h"
 
 using server::DbError;
@@ -81,6 +88,10 @@ private slots:
         QTest::newRow("ifnull") << "SELECT ifnull(NULL, 7)" << QVariantList{} << QVariant(qint64(7));
         QTest::newRow("scalar max") << "SELECT max(sl - 5, 0) FROM t_sale_hz" << QVariantList{} << QVariant(qint64(0));
         QTest::newRow("aggregate max") << "SELECT max(sl) FROM t_sale_hz" << QVariantList{} << QVariant(qint64(2));
+        QTest::newRow("blob literal") << "SELECT length(X'00FF41')" << QVariantList{} << QVariant(qint64(3));
+        QTest::newRow("unnamed subqueries") << "SELECT count(*) FROM (SELECT bh FROM (SELECT bh FROM s_card) "
+                                               "ORDER BY bh) WHERE bh <> 'x'"
+                                            << QVariantList{} << QVariant(qint64(2));
         QTest::newRow("dbo prefix and brackets") << "SELECT [bh] FROM dbo.s_card WHERE bh = 'C1'" << QVariantList{}
                                                  << QVariant("C1");
     }
@@ -230,6 +241,76 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QVERIFY(rows.at(0).toArray().at(2).isNull());
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT mm FROM s_czy WHERE bh = 'admin'")).toString(), QStringLiteral("digest"));
+    }
+
+    // The service window's backup and restore on PostgreSQL: a database attached from the
+    // template, backed up with PostgreSQL's dump, changed, and restored to exactly the backup;
+    // files that are no backup of this system change nothing.
+    void backupAndRestore()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("template")));
+        QVERIFY(QFile::copy(QStringLiteral(VMHYGL_PG_SCHEMA), dir.filePath(QStringLiteral("template/vmhygl_postgresql.sql"))));
+        const QString name = m_name + QStringLiteral("_svc");
+        auto admin = connectTo(QStringLiteral("postgres"));
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+        server::ServerConfig config;
+        config.folder = dir.path();
+        config.engine = server::Engine::Postgres;
+        config.host = m_settings.host;
+        config.dbPort = m_settings.port;
+        config.user = m_settings.user;
+        config.databaseName = name;
+        QString error;
+        QCOMPARE(int(server::AttachDatabase(config, &error)), int(server::AttachResult::Ok));
+        QCOMPARE(int(server::CheckVersionAndClearSessions(config)), int(server::VersionCheck::Match));
+        server::ServerState state;
+        server::ServiceController controller(config, &state);
+        {
+            auto db = server::OpenDatabase(config);
+            db->run(QStringLiteral("INSERT INTO s_gs (bh, mch) VALUES ('101', '备份前')"));
+        }
+        const QString file = dir.filePath(QStringLiteral("one.bak"));
+        QVERIFY2(controller.backupTo(file, &error), qPrintable(error));
+        const auto branches = [&] {
+            auto db = server::OpenDatabase(config);
+            QStringList out;
+            for (const auto& r : db->rows(QStringLiteral("SELECT bh FROM s_gs ORDER BY bh"))) out << r.at(0).toString();
+            return out.join(QLatin1Char(','));
+        };
+        const QString before = branches();
+        {
+            auto db = server::OpenDatabase(config);
+            db->run(QStringLiteral("DELETE FROM s_gs WHERE bh = '101'"));
+            db->run(QStringLiteral("INSERT INTO s_gs (bh, mch) VALUES ('102', '备份后')"));
+        }
+        QCOMPARE(int(controller.restoreFrom(file, &error)), int(server::ServiceController::RestoreResult::Restored));
+        QCOMPARE(branches(), before);
+
+        // Not a dump, and a dump of another version: refused, the database as it was.
+        QFile text(dir.filePath(QStringLiteral("text.bak")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("this is not a backup\n");
+        text.close();
+        {
+            auto db = server::OpenDatabase(config);
+            db->run(QStringLiteral("UPDATE s_system_param SET paramvalue = '0.01' WHERE sn = -1"));
+        }
+        const QString other = dir.filePath(QStringLiteral("other.bak"));
+        QVERIFY(controller.backupTo(other));
+        {
+            auto db = server::OpenDatabase(config);
+            db->run(QStringLiteral("UPDATE s_system_param SET paramvalue = ?1 WHERE sn = -1"),
+                    {QString::fromLatin1(common::kVersionText)});
+            db->run(QStringLiteral("INSERT INTO s_gs (bh, mch) VALUES ('103', '现有')"));
+        }
+        const QString now = branches();
+        for (const QString& bad : {text.fileName(), other}) {
+            QCOMPARE(int(controller.restoreFrom(bad, &error)), int(server::ServiceController::RestoreResult::Failed));
+            QCOMPARE(branches(), now);
+        }
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     }
 };
 

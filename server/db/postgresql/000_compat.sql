@@ -296,3 +296,14 @@ CREATE VIEW syscolumns AS
     AND c.relname NOT IN ('sysobjects', 'syscolumns')
     AND a.attnum > 0 AND NOT a.attisdropped
     AND NOT (a.attname = 'rowid' AND a.attidentity <> '');
+
+-- group_concat(x[, separator]): the values that are not NULL joined in the order met, "," by
+-- default; NULL when there is none.
+CREATE FUNCTION vm_group_concat_step(acc text, value text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN value IS NULL THEN acc WHEN acc IS NULL THEN value ELSE acc || sep || value END
+$$;
+CREATE FUNCTION vm_group_concat_step(acc text, value text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN value IS NULL THEN acc WHEN acc IS NULL THEN value ELSE acc || ',' || value END
+$$;
+CREATE AGGREGATE group_concat(text, text) (SFUNC = vm_group_concat_step, STYPE = text);
+CREATE AGGREGATE group_concat(text) (SFUNC = vm_group_concat_step, STYPE = text);

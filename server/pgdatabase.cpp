@@ -304,6 +304,8 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
 {
     const QByteArray host = settings.host.toUtf8(), port = settings.port.toUtf8(), db = settings.database.toUtf8(),
                      user = settings.user.toUtf8(), password = settings.password.toUtf8();
+    QByteArray options = "-c search_path=public,pg_catalog,pg_temp -c DateStyle=ISO,YMD -c TimeZone=localtime";
+    if (settings.readOnly) options += " -c default_transaction_read_only=on";
     // The schema's functions before the built-in ones; temporary tables last, so none stands in
     // for a table of the database.
     const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
@@ -313,10 +315,10 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
                             db.constData(),
                             user.isEmpty() ? nullptr : user.constData(),
                             password.isEmpty() ? nullptr : password.constData(),
-                            "vmhygl_server",
+                            settings.readOnly ? "vmhygl_server_reports" : "vmhygl_server",
                             "10",
                             "UTF8",
-                            "-c search_path=public,pg_catalog,pg_temp -c DateStyle=ISO,YMD -c TimeZone=localtime",
+                            options.constData(),
                             nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     std::unique_ptr<PgDatabase> d(new PgDatabase(conn, settings));
@@ -331,6 +333,11 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
 PgDatabase::~PgDatabase()
 {
     PQfinish(m_conn);
+}
+
+bool PgDatabase::connectionLost() const
+{
+    return PQstatus(m_conn) != CONNECTION_OK;
 }
 
 PGresult* PgDatabase::nextResult()

@@ -16,6 +16,9 @@ struct PgSettings {
     QString database = QStringLiteral("vmhygl");
     QString user;
     QString password;
+    // Every transaction only reads (a report connection to a standby; a primary named by
+    // mistake refuses its writes all the same).
+    bool readOnly = false;
 };
 
 // A connection to a PostgreSQL database through libpq. Every connection searches the schema's
@@ -48,6 +51,9 @@ public:
     void optimize() override;
     // The client role's grants cover the changed columns, and answers read their types anew.
     void schemaChanged() override;
+
+    // True when the connection to the database server is gone (it stopped, the network broke).
+    bool connectionLost() const;
 
     // Runs a script of many statements as one simple query (the schema at start-up). Throws.
     void runScript(const QString& sql);

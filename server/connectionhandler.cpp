@@ -21,6 +21,7 @@
 #include "server/database.h"
 #include "server/loginthrottle.h"
 #include "server/procedures.h"
+#include "server/reportprocedures.h"
 #include "server/serverlog.h"
 #include "server/serverstate.h"
 
@@ -80,6 +81,7 @@ ConnectionHandler::ConnectionHandler(qintptr descriptor, const ServerContext* co
 ConnectionHandler::~ConnectionHandler()
 {
     if (m_registryId) m_context->registry->remove(m_registryId);
+    m_reportDb.reset();
     m_db.reset();
     if (m_counted) m_context->state->clientDisconnected();
 }
@@ -331,7 +333,7 @@ QCborMap ConnectionHandler::runCall(Database& db, ExecCall& call)
             return ProcedureAnswer(QStringLiteral("0"), QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait));
         }
     }
-    QCborMap answer = RunProcedure(db, call);
+    QCborMap answer = IsReportProcedure(name) ? runReport(db, call) : RunProcedure(db, call);
     if (throttle) {
         if (answer.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString() == QLatin1String("1")) {
             throttle->guessSucceeded(guessed);
@@ -341,6 +343,43 @@ QCborMap ConnectionHandler::runCall(Database& db, ExecCall& call)
         }
     }
     return answer;
+}
+
+QCborMap ConnectionHandler::runReport(Database& db, const ExecCall& call)
+{
+    PgDatabase* standby = reportDatabase();
+    if (!standby) return RunProcedure(db, call);
+    try {
+        return RunProcedure(*standby, call);
+    } catch (const DbError& e) {
+        if (!standby->connectionLost()) throw;  // the report's own failure, as on the primary
+        reportStandbyFailed(e.message());
+        return RunProcedure(db, call);
+    }
+}
+
+PgDatabase* ConnectionHandler::reportDatabase()
+{
+    if (!m_context->config.reportsOnStandby()) return nullptr;
+    if (m_reportDb) return m_reportDb.get();
+    if (!m_reportRetry.hasExpired()) return nullptr;
+    try {
+        m_reportDb = PgDatabase::connect(m_context->config.reportPgSettings());
+        m_reportDb->watch(&m_watch);
+        m_reportDb->setExplainer([this] { return m_watch.message(); });
+        return m_reportDb.get();
+    } catch (const DbError& e) {
+        reportStandbyFailed(e.message());
+        return nullptr;
+    }
+}
+
+void ConnectionHandler::reportStandbyFailed(const QString& why)
+{
+    const PgSettings s = m_context->config.reportPgSettings();
+    ServerLog(QStringLiteral("报表备用库 %1:%2 不可用，报表改在主库上运行：%3").arg(s.host, s.port, why));
+    m_reportDb.reset();
+    m_reportRetry.setRemainingTime(60000);
 }
 
 void ConnectionHandler::readClientRules(Database& db)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCborMap>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "server/clientauthorizer.h"
 #include "server/commandtext.h"
 #include "server/database.h"
+#include "server/pgdatabase.h"
 #include "server/statementwatch.h"
 
 class QTcpSocket;
@@ -65,6 +67,13 @@ private:
     Database& database();  // opens on first use; throws DbError
     // A procedure call of the client, as its operator; password checks slowed like logins.
     QCborMap runCall(Database& db, ExecCall& call);
+    // A report procedure: on the standby when ReportHost names one and it answers, otherwise
+    // (with a log line) on the primary `db`.
+    QCborMap runReport(Database& db, const ExecCall& call);
+    // The report connection to the standby, opened on first use; null when reports run on the
+    // primary (none configured, or it failed less than a minute ago).
+    PgDatabase* reportDatabase();
+    void reportStandbyFailed(const QString& why);
     // Before a client's writing request: the operator's rights and the database's own names.
     void readClientRules(Database& db);
     // The checks around each statement of a client's text.
@@ -86,6 +95,8 @@ private:
     StatementWatch m_watch;  // outlives the database connection it is attached to
     ClientContext m_client;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<PgDatabase> m_reportDb;
+    QDeadlineTimer m_reportRetry;  // not before it expires is the standby tried again
     bool m_busy = false;  // a request is being answered
     bool m_counted = false;
     bool m_loggedIn = false;

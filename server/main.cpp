@@ -155,6 +155,9 @@ int main(int argc, char** argv)
             .arg(kTitle, QString::fromLatin1(common::kVersionText))
             .arg(port)
             .arg(config.databaseLabel(), tls ? QStringLiteral(" (TLS)") : QString()));
+    if (config.reportsOnStandby())
+        log(QStringLiteral("reports on the standby %1:%2")
+                .arg(config.reportPgSettings().host, config.reportPgSettings().port));
 
     quitOnSignals(&app);
     const int rc = app.exec();

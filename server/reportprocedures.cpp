@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "common/commissioncolumns.h"
 #include "server/database.h"
 #include "server/procedures.h"
+#include "server/resultset.h"
 
 namespace server {
 namespace {
@@ -64,20 +66,126 @@ QVariantList params(const Period& p, const QString& branch, const QVariantList& 
     return QVariantList{p.firstDay, p.lastDay, p.start, p.end, branch} + more;
 }
 
+QString quoteName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The columns of a table declaration ("bh varchar(20), \"sl普通\" decimal(18,2) NOT NULL ..."):
+// each one's name, unquoted, its type, and whether it is NOT NULL.
+struct DeclaredColumn {
+    QString name, type;
+    bool notNull = false;
+};
+QList<DeclaredColumn> declaredColumns(const QString& columns)
+{
+    QList<DeclaredColumn> out;
+    QStringList parts{QString()};
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar ch : columns) {
+        if (ch == QLatin1Char('"')) quoted = !quoted;  // a doubled quote toggles twice
+        else if (!quoted && ch == QLatin1Char('(')) ++depth;
+        else if (!quoted && ch == QLatin1Char(')')) --depth;
+        if (!quoted && depth == 0 && ch == QLatin1Char(',')) parts << QString();
+        else parts.last() += ch;
+    }
+    for (QString part : parts) {
+        part = part.trimmed();
+        DeclaredColumn c;
+        qsizetype end = part.indexOf(QLatin1Char(' '));
+        if (part.startsWith(QLatin1Char('"'))) {
+            end = 1;
+            while (end < part.size()) {
+                if (part.at(end) == QLatin1Char('"')) {
+                    if (part.mid(end + 1, 1) != QLatin1String("\"")) break;
+                    ++end;  // a doubled quote stands for one
+                }
+                c.name += part.at(end++);
+            }
+            ++end;
+        } else {
+            c.name = part.left(end);
+        }
+        c.type = part.mid(end).trimmed();
+        const qsizetype notNull = c.type.indexOf(QLatin1String(" NOT NULL"), 0, Qt::CaseInsensitive);
+        c.notNull = notNull >= 0;
+        if (c.notNull) c.type.truncate(notNull);
+        out << c;
+    }
+    return out;
+}
+
+// A value read by the server as its declared column would answer it.
+QCborValue declaredValue(const QVariant& v, const common::FieldDef& f)
+{
+    if (v.isNull()) return QCborValue(QCborValue::Null);
+    switch (f.type) {
+    case common::FieldType::Decimal: return StoredMoney(v).toString(f.scale);
+    case common::FieldType::Integer: return v.toLongLong();
+    case common::FieldType::Float: return v.toDouble();
+    case common::FieldType::Boolean: return v.toBool();
+    case common::FieldType::Binary: return v.toByteArray();
+    default:
+        if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+}
+
 // Fills a TEMP table of this connection (dropped first) and answers its rows: the table's
-// declared types type the answer's fields.
+// declared types type the answer's fields. On PostgreSQL, where a report may run on a standby
+// that makes no TEMP table, the rows come straight from the query, typed by the same
+// declaration. PostgreSQL infers no type for "?6 = ''" nor for an argument the statement does
+// not use: the arguments used are numbered afresh and said to be text, as every one of a report is.
 QCborMap answerTable(Database& db, const QString& table, const QString& columns, const QString& fill,
                      const QVariantList& values, const QString& order = QString())
 {
+    if (db.engine() == Engine::Postgres) {
+        static const QRegularExpression parameter(QStringLiteral(R"(\?(\d+))"));
+        QString typed;
+        QVariantList used;
+        QHash<int, int> renumbered;
+        qsizetype done = 0;
+        for (auto it = parameter.globalMatch(fill); it.hasNext();) {
+            const auto m = it.next();
+            const int n = m.captured(1).toInt();
+            if (!renumbered.contains(n)) {
+                used << values.value(n - 1);
+                renumbered.insert(n, int(used.size()));
+            }
+            typed += fill.mid(done, m.capturedStart() - done) +
+                     QStringLiteral("CAST(?%1 AS varchar)").arg(renumbered.value(n));
+            done = m.capturedEnd();
+        }
+        typed += fill.mid(done);
+        const QList<DeclaredColumn> declared = declaredColumns(columns);
+        QList<common::FieldDef> fields;
+        QCborArray fieldArray;
+        QStringList names;
+        for (const DeclaredColumn& c : declared) {
+            fields << FieldOfDeclaredType(c.name, c.type);
+            fields.last().nullable = !c.notNull;
+            fieldArray << common::FieldDefToCbor(fields.last());
+            names << quoteName(c.name);
+        }
+        QCborArray rows;
+        const QString sql =
+            QStringLiteral("SELECT * FROM (%1) AS r (%2)%3").arg(typed, names.join(QStringLiteral(", ")), order);
+        for (const QVariantList& row : db.rows(sql, used)) {
+            QCborArray cells;
+            for (qsizetype i = 0; i < fields.size(); ++i) cells << declaredValue(row.value(i), fields.at(i));
+            rows << cells;
+        }
+        QCborMap answer;
+        answer[QLatin1String("fields")] = fieldArray;
+        answer[QLatin1String("rows")] = rows;
+        answer[QLatin1String("ok")] = true;
+        return answer;
+    }
     db.run(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
     db.run(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns));
     db.run(QStringLiteral("INSERT INTO temp.%1 ").arg(table) + fill, values);
     return db.query(QStringLiteral("SELECT * FROM temp.%1").arg(table) + order);
-}
-
-QString quoteName(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 const QString kCents = QStringLiteral("sum(round(%1 * 100)) / 100.0");
@@ -120,7 +228,7 @@ QString xjhzbFill(bool withdrawals)
     return QStringLiteral(
                "SELECT d, sum(xj) / 100.0, sum(yl) / 100.0, sum(yhq) / 100.0, (sum(xj) + sum(yl) + sum(yhq)) / 100.0, "
                "sum(chzh) / 100.0, sum(qx) / 100.0, sum(xc) / 100.0, sum(xs) / 100.0, "
-               "(sum(xj) + sum(yl) + sum(yhq) + sum(chzh) - sum(qx) + sum(xc) + sum(xs)) / 100.0 FROM (%1) "
+               "(sum(xj) + sum(yl) + sum(yhq) + sum(chzh) - sum(qx) + sum(xc) + sum(xs)) / 100.0 FROM (%1) AS parts "
                "GROUP BY d ORDER BY d")
         .arg(parts.join(QStringLiteral(" UNION ALL ")));
 }
@@ -176,10 +284,7 @@ const QString kCardsIssued = QStringLiteral("c.rq >= ?1 AND c.rq <= ?2 || ' 23:5
 
 bool hasTable(Database& db, const QString& name)
 {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE NOCASE"),
-                     {name})
-               .toInt() > 0;
+    return db.hasTable(name);
 }
 
 const QString kAmount = QStringLiteral(" decimal(18,2) NOT NULL DEFAULT 0");
@@ -241,7 +346,7 @@ QCborMap p_tch_Card(Database& db, const ExecCall& call)
     }
     for (const QString& name : common::CommissionCardTypes(types)) {
         values << name;
-        const QString count = QStringLiteral("sum(c.type = ?%1)").arg(values.size());
+        const QString count = QStringLiteral("sum(CASE WHEN c.type = ?%1 THEN 1 ELSE 0 END)").arg(values.size());
         const qint64 cents = perCard.value(name);
         for (const char* prefix : {"sl", "dj", "je"}) columns << quoteName(QLatin1String(prefix) + name) + kAmount;
         select << count << QStringLiteral("%1 / 100.0").arg(cents)
@@ -292,7 +397,7 @@ QString spmlFill()
                "WHERE x.kcflag = 1 AND %2 "
                "UNION ALL SELECT r.bh, -round(r.sl * 100), -round(r.je * 100), -round(r.cbj * r.sl * 100) "
                "FROM t_jxc_xsthd r WHERE r.rq >= ?1 AND r.rq <= ?2 AND (?5 = '' OR r.gsbh = ?5)"
-               ") sp LEFT JOIN s_goods g ON g.bh = sp.bh GROUP BY sp.bh ORDER BY sp.bh")
+               ") sp LEFT JOIN s_goods g ON g.bh = sp.bh GROUP BY sp.bh, g.mch, g.lbbh, g.dw ORDER BY sp.bh")
         .arg(inPeriod("m"), inPeriod("x"));
 }
 
@@ -304,6 +409,15 @@ QCborMap p_jxc_spml(Database& db, const ExecCall& call)
                                       "cbje%1, ml%1")
                            .arg(kAmount),
                        spmlFill(), params(p, branchArg(call, 2)));
+}
+
+bool IsReportProcedure(const QString& name)
+{
+    static const QStringList names{QStringLiteral("p_xfhz"),       QStringLiteral("p_xjhzb"),
+                                   QStringLiteral("p_sp_khlx_hz"), QStringLiteral("p_sp_khlx_zhz"),
+                                   QStringLiteral("p_tch_card"),   QStringLiteral("p_tch_sp"),
+                                   QStringLiteral("p_b_sptch"),    QStringLiteral("p_jxc_spml")};
+    return names.contains(name.toLower());
 }
 
 QList<ReportStatement> ReportProcedureStatements()

@@ -42,6 +42,9 @@ QCborMap p_tch_sp(Database& db, const ExecCall& call);
 // p_b_sptch start, end, branch, salesperson ("" for all): the sale lines behind p_tch_sp.
 QCborMap p_b_sptch(Database& db, const ExecCall& call);
 
+// True for the report procedures above (any case): they only read, so they may run on a standby.
+bool IsReportProcedure(const QString& name);
+
 // The statements the report procedures run over large tables, named, for the query-plan check.
 struct ReportStatement {
     QString name;

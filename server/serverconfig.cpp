@@ -59,6 +59,15 @@ PgSettings ServerConfig::pgSettings() const
     return s;
 }
 
+PgSettings ServerConfig::reportPgSettings() const
+{
+    PgSettings s = pgSettings();
+    s.host = reportHost;
+    if (!reportPort.isEmpty()) s.port = reportPort;
+    s.readOnly = true;
+    return s;
+}
+
 QString ServerConfig::pgSchemaPath() const
 {
     return templateDir() + QStringLiteral("/vmhygl_postgresql.sql");
@@ -97,6 +106,8 @@ ServerConfig ReadServerConfig(const QString& folder, bool* hostNameFailed)
     number("LoginMaxDelay", &c.loginThrottle.maxDelaySec, 0);
     c.tlsCertificate = ini.value(QStringLiteral("TlsCert")).trimmed();
     c.tlsKey = ini.value(QStringLiteral("TlsKey")).trimmed();
+    c.reportHost = ini.value(QStringLiteral("ReportHost")).trimmed();
+    c.reportPort = ini.value(QStringLiteral("ReportPort")).trimmed();
     if (hostNameFailed) *hostNameFailed = false;
     if (c.host.isEmpty() && c.engine == Engine::Sqlite) {
         c.host = QSysInfo::machineHostName();

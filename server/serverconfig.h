@@ -30,6 +30,13 @@ struct ServerConfig {
     QString tlsCertificate;
     QString tlsKey;
     bool tls() const { return !tlsCertificate.isEmpty() || !tlsKey.isEmpty(); }
+    // ReportHost, ReportPort (default DbPort): on PostgreSQL, a standby the report procedures
+    // read from instead of the primary (docs/scaling.md); empty host: they run on the primary.
+    QString reportHost;
+    QString reportPort;
+    bool reportsOnStandby() const { return engine == Engine::Postgres && !reportHost.isEmpty(); }
+    // The read-only connection the report procedures use when reportsOnStandby().
+    PgSettings reportPgSettings() const;
     QString inFolder(const QString& path) const;  // a configured path made absolute
 
     // The folder holding the database files: `host` when it is an absolute folder path,

@@ -115,6 +115,16 @@ void ServerFixture::setConfigValue(const QString& key, const QString& value)
     common::ConfigIni(folder() + QStringLiteral("/Config.ini")).setValue(key, value);
 }
 
+void ServerFixture::usePostgres(const server::PgSettings& settings)
+{
+    QFile::copy(QStringLiteral(VMHYGL_PG_SCHEMA), folder() + QStringLiteral("/template/vmhygl_postgresql.sql"));
+    setConfigValue(QStringLiteral("Engine"), QStringLiteral("postgresql"));
+    setConfigValue(QStringLiteral("IP"), settings.host);
+    setConfigValue(QStringLiteral("DbPort"), settings.port);
+    setConfigValue(QStringLiteral("user"), settings.user);
+    setConfigValue(QStringLiteral("DataBaseName"), settings.database);
+}
+
 void ServerFixture::setSocketSetting(const QString& key, const QVariant& value)
 {
     QSettings s(settingsDir() + QStringLiteral("/Socket Server.ini"), QSettings::IniFormat);

@@ -9,6 +9,10 @@
 
 #include "common/remoteconnection.h"
 
+namespace server {
+struct PgSettings;
+}
+
 namespace testsupport {
 
 // A real vmhygl_server in a fresh program folder in a temporary directory, listening on a free
@@ -26,6 +30,9 @@ public:
     // ("Settings/ShowHost" ...).
     void setConfigValue(const QString& key, const QString& value);
     void setSocketSetting(const QString& key, const QVariant& value);
+    // Before start(): the server runs on the PostgreSQL database `settings` names (made by the
+    // test, which also drops it) instead of a database of the fixture's own.
+    void usePostgres(const server::PgSettings& settings);
 
     // Starts the server and waits until it listens. False with the reason (and the server's
     // output) when it does not come up.

@@ -2,7 +2,7 @@
 // acknowledged readable on the hot standby at once, the standby refusing writes, reports run on
 // the standby answering as on the primary (and on the primary when the standby is unreachable),
 // and after the primary fails and the standby is promoted, a server on the former standby
-// holding every acknowledged write and taking new ones.
+// holding every acknowledged write and taking new ones; the old primary rejoined as its standby.
 #include <QtTest>
 
 #include <QCborArray>
@@ -188,6 +188,25 @@ private slots:
         // And it takes writes.
         recharge(5);
         QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("22500"));
+        VERIFY_LEDGER_CLEAN(*m_conn);
+    }
+
+    void oldPrimaryRejoinsAsStandby()
+    {
+        const QString out = Replica(QStringLiteral("rejoin"), m_dir.path());
+        QVERIFY2(!out.startsWith(QLatin1String("ERROR")), qPrintable(out));
+        QCOMPARE(Printed(out, QStringLiteral("PRIMARY_PORT")), m_standby);
+        recharge(7);
+        try {
+            auto rejoined = server::PgDatabase::connect(At(m_primary));
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT pg_is_in_recovery()")).toBool(), true);
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT count(*) FROM t_chzh WHERE bh = 'C1'")).toLongLong(),
+                     qint64(2 * kRecharges + 2));
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT ye * 100 FROM s_card WHERE bh = 'C1'")).toLongLong(),
+                     qint64(23200));
+        } catch (const server::DbError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
         VERIFY_LEDGER_CLEAN(*m_conn);
     }
 

@@ -66,7 +66,7 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
     const auto info = db.tableColumns(table);
     if (info.isEmpty()) throw DbError(QStringLiteral("表 '%1' 不存在").arg(table));
     QHash<QString, TableColumn> byName;
-    for (const auto& [name, type] : info) byName.insert(name.toLower(), {name, FieldOfDeclaredType(name, type)});
+    for (const ColumnInfo& c : info) byName.insert(c.name.toLower(), {c.name, FieldOfDeclaredType(c.name, c.type)});
 
     // The data set's fields that are columns of the table, in field order.
     QList<int> fieldIdx;

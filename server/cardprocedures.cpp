@@ -125,10 +125,11 @@ QString p_card_bf(Database& db, const ExecCall& call)
                "SELECT ?2, xxbh, mch, mm, type, '启用', bzh, endrq, jsr, xsy, maxje, dzhflag, 0, 0, 0, 0, 0, gsbh, ?3, "
                "?4, hyzjm, plflag, sjje, fkfsh, czy FROM s_card WHERE bh = ?1"),
            {oldBh, newBh, now, Renumbered(old.cardzjm, oldBh, newBh)});
-    db.run(QStringLiteral("INSERT INTO t_card_bf (oldbh, newbh, ye, dzye, jf, ljjf, rq, czy, czymch, gsbh) "
-                          "SELECT bh, ?2, ye, dzye, jf, ljjf, ?3, ?4, ?5, ?6 FROM s_card WHERE bh = ?1"),
-           {oldBh, newBh, now, czy, czymch, gsbh});
-    const qint64 moveId = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    const qint64 moveId =
+        db.scalar(QStringLiteral("INSERT INTO t_card_bf (oldbh, newbh, ye, dzye, jf, ljjf, rq, czy, czymch, gsbh) "
+                                 "SELECT bh, ?2, ye, dzye, jf, ljjf, ?3, ?4, ?5, ?6 FROM s_card WHERE bh = ?1 RETURNING id"),
+                  {oldBh, newBh, now, czy, czymch, gsbh})
+            .toLongLong();
     db.run(QStringLiteral("UPDATE s_card SET (ye, dzye, jf, ljjf) = (SELECT ye, dzye, jf, ljjf FROM t_card_bf "
                           "WHERE id = ?2), used = 1 WHERE bh = ?1"),
            {newBh, moveId});
@@ -143,11 +144,12 @@ QString p_card_bf(Database& db, const ExecCall& call)
                                                "ORDER BY x.spbh"),
                                 {oldBh});
     for (const QVariantList& x : counts) {
-        db.run(QStringLiteral("INSERT INTO t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, bzh, endrq, gsbh, czy, rq, "
-                              "xxbh, hyzjm, cardzjm) SELECT 0, ?1, ?2, ?3, 0, ?4, 0, '补卡转入', ?5, ?6, ?7, ?8, ?9, "
-                              "xxbh, hyzjm, cardzjm FROM s_card WHERE bh = ?1"),
-               {newBh, x.at(0), x.at(3), x.at(1), QStringLiteral("补卡：原卡号") + oldBh, x.at(2), gsbh, czy, now});
-        const qint64 line = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        const qint64 line =
+            db.scalar(QStringLiteral("INSERT INTO t_spxc_mx (id, bh, spbh, mch, dj, sl, je, fkfsh, bzh, endrq, gsbh, czy, "
+                                     "rq, xxbh, hyzjm, cardzjm) SELECT 0, ?1, ?2, ?3, 0, ?4, 0, '补卡转入', ?5, ?6, ?7, "
+                                     "?8, ?9, xxbh, hyzjm, cardzjm FROM s_card WHERE bh = ?1 RETURNING rowid"),
+                      {newBh, x.at(0), x.at(3), x.at(1), QStringLiteral("补卡：原卡号") + oldBh, x.at(2), gsbh, czy, now})
+                .toLongLong();
         db.run(QStringLiteral("UPDATE t_spxc SET sl = 0, tmpsl = 0, qsid = ?3, "
                               "qsxs = (SELECT ifnull(max(rowid), 0) FROM t_sale_mx) WHERE bh = ?1 AND spbh = ?2"),
                {oldBh, x.at(0), line});
@@ -300,7 +302,7 @@ QString p_card_pl(Database& db, const ExecCall& call)
         // The key refuses a number that exists: the whole batch goes back.
         db.run(
             QStringLiteral("INSERT INTO s_card (bh, mm, gsbh, plflag, state, ye, type, sjje, fkfsh, rq, czy, xsy, "
-                           "cardzjm) VALUES (?1, ?2, ?3, 1, ?4, CAST(?5 AS REAL), ?6, CAST(?7 AS REAL), ?8, ?9, ?10, "
+                           "cardzjm) VALUES (?1, ?2, ?3, 1, ?4, CAST(?5 AS NUMERIC), ?6, CAST(?7 AS NUMERIC), ?8, ?9, ?10, "
                            "?11, ?1)"),
             {bh, digest, gsbh, state, ye, type, sjje, fkfsh, now, czy, xsy.isEmpty() ? QVariant() : QVariant(xsy)});
     }
@@ -318,10 +320,12 @@ QString p_card_qxj(Database& db, const ExecCall& call)
     const QString czymch = OperatorName(db, czy, QStringLiteral("系统管理员"));
     CardOrRefuse(db, bh);
     // The table's triggers check the amount, the card's state and its balance, and lower it.
-    db.run(QStringLiteral("INSERT INTO T_Card_qxj (bh, czy, czymch, je, rq, hybh, hyzjm, mch, gsbh) "
-                          "SELECT bh, ?2, ?3, CAST(?4 AS REAL), ?5, xxbh, hyzjm, mch, ?6 FROM s_card WHERE bh = ?1"),
-           {bh, czy, czymch, amount.toPlainString(), common::NowText().left(16), gsbh});
-    return db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toString();
+    return db
+        .scalar(QStringLiteral("INSERT INTO T_Card_qxj (bh, czy, czymch, je, rq, hybh, hyzjm, mch, gsbh) "
+                               "SELECT bh, ?2, ?3, CAST(?4 AS NUMERIC), ?5, xxbh, hyzjm, mch, ?6 FROM s_card WHERE bh = ?1 "
+                               "RETURNING id"),
+                {bh, czy, czymch, amount.toPlainString(), common::NowText().left(16), gsbh})
+        .toString();
 }
 
 }  // namespace server

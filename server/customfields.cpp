@@ -23,7 +23,7 @@ QString quoteIdent(const QString& name)
 QStringList columnsOf(Database& db, const QString& table)
 {
     QStringList names;
-    for (const auto& row : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table})) names << row[0].toString();
+    for (const ColumnInfo& c : db.tableColumns(table)) names << c.name;
     return names;
 }
 
@@ -62,6 +62,7 @@ QString apply(Database& db, const Definitions& d)
         }
     }
     db.run(QStringLiteral("UPDATE %1 SET oldmch = mch, editflag = 0, cjflag = 1").arg(quoteIdent(defs)));
+    db.schemaChanged();
     return QStringLiteral("1");
 }
 
@@ -76,8 +77,10 @@ QString drop(Database& db, const Definitions& d, const ExecCall& call)
     const QString column = rows.first()[0].toString().trimmed();
     const bool created = rows.first()[1].toInt() != 0;
     db.run(QStringLiteral("DELETE FROM %1 WHERE mch = ?1").arg(quoteIdent(defs)), {name});
-    if (created && hasColumn(columnsOf(db, data), column))
+    if (created && hasColumn(columnsOf(db, data), column)) {
         db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteIdent(data), quoteIdent(column)));
+        db.schemaChanged();
+    }
     return QStringLiteral("1");
 }
 

@@ -39,6 +39,18 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
 
+QString DuplicateKeyMessage(const QString& columns)
+{
+    return QStringLiteral("记录重复（UNIQUE）：%1 已有相同的值").arg(columns);
+}
+
+bool Database::hasTable(const QString& name)
+{
+    // The catalogue view both engines serve.
+    return scalar(QStringLiteral("SELECT count(*) FROM sysobjects WHERE xtype = 'U' AND lower(name) = lower(?1)"), {name})
+               .toLongLong() > 0;
+}
+
 Transaction::Transaction(Database& db) : m_db(db)
 {
     m_db.begin(Database::Begin::Write);

@@ -39,6 +39,18 @@ public:
     virtual QString checkStatement(const QByteArray& text) = 0;
 };
 
+// The server's message for a row refused because a key already holds its value (`columns` as
+// "table.column, table.column", or the table alone), the same on every engine.
+QString DuplicateKeyMessage(const QString& columns);
+
+// A column of a table or view as the schema declares it.
+struct ColumnInfo {
+    QString name;
+    QString type;  // the declared type ("varchar(20)", "decimal(18,2)", "int" ...)
+    bool notNull = false;
+    bool hasDefault = false;
+};
+
 // The database engines the server runs on.
 enum class Engine { Sqlite, Postgres };
 
@@ -95,8 +107,10 @@ public:
     // Lets `watch` stop a statement that runs too long or whose client went; `watch` outlives
     // this connection.
     virtual void watch(StatementWatch* watch) = 0;
-    // The columns of a table or view, in order: name and declared type; empty when there is none.
-    virtual QList<std::pair<QString, QString>> tableColumns(const QString& table) = 0;
+    // The columns of a table or view, in order; empty when there is none.
+    virtual QList<ColumnInfo> tableColumns(const QString& table) = 0;
+    // True when the schema has a table (not a view) of that name, in any case.
+    bool hasTable(const QString& name);
 
     // While one lives, run(), rows() and scalar() compile each statement for one use instead
     // of keeping it compiled: a client's statements, checked by its rules as they compile.
@@ -116,6 +130,9 @@ public:
     virtual bool backup(const QString& file, QString* why) = 0;
     // Gives the query planner its statistics, cheaply enough to run at every start.
     virtual void optimize() = 0;
+    // After a procedure changed the schema (a column added, renamed or dropped), inside its
+    // transaction: whatever the engine derives from the schema follows it.
+    virtual void schemaChanged() {}
     // The connection's own reason for a failure (a refusal, a time limit), used instead of the
     // database's message when it answers one.
     void setExplainer(std::function<QString()> explain) { m_explain = std::move(explain); }

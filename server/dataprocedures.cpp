@@ -306,14 +306,8 @@ QString p_dr_data(Database& db, const ExecCall& call)
     // reference flag, the card's opening figures (the database sets them from the balances) and,
     // for members, the branch (the importing operator's).
     QHash<QString, ImportColumn> byName;
-    for (const auto& r :
-         db.rows(QStringLiteral("SELECT name, type, \"notnull\", dflt_value IS NOT NULL FROM pragma_table_info(?1)"),
-                 {table})) {
-        const QString name = r[0].toString();
-        ImportColumn c{name, FieldOfDeclaredType(name, r[1].toString()),
-                       r[2].toLongLong() != 0 && r[3].toLongLong() != 0};
-        byName.insert(name.toLower(), c);
-    }
+    for (const ColumnInfo& col : db.tableColumns(table))
+        byName.insert(col.name.toLower(), {col.name, FieldOfDeclaredType(col.name, col.type), col.notNull && col.hasDefault});
     QStringList excluded{QStringLiteral("mm"), QStringLiteral("used")};
     if (table == QLatin1String("s_card"))
         excluded << QStringLiteral("qcye") << QStringLiteral("qcdzye") << QStringLiteral("qcjf")

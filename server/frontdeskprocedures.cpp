@@ -45,8 +45,8 @@ QString NextGiftDocumentNumber(Database& db, const QString& branch, const QDate&
     const QString prefix = QStringLiteral("LP") + branch + day.toString(QStringLiteral("yyyyMMdd"));
     const qint64 last =
         db.scalar(QStringLiteral(
-                      "SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_th_lp "
-                      "WHERE substr(dh, 1, ?1) = ?2 AND length(dh) > ?1 AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
+                      "SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS BIGINT)), 0) FROM t_th_lp WHERE substr(dh, 1, ?1) = ?2 "
+                      "AND length(dh) > ?1 AND ltrim(substr(dh, ?1 + 1), '0123456789') = ''"),
                   {prefix.size(), prefix})
             .toLongLong();
     return prefix + QStringLiteral("%1").arg(last + 1, 4, 10, QLatin1Char('0'));
@@ -159,13 +159,14 @@ QString p_save_jbgl(Database& db, const ExecCall& call)
     QString begin = db.scalar(QStringLiteral("SELECT sbrq FROM s_czy WHERE bh = ?1"), {czy}).toString();
     if (begin.isEmpty()) begin = db.scalar(QStringLiteral("SELECT min(xxrq) ") + scope, {czy, lastId}).toString();
     db.run(QStringLiteral("UPDATE t_sale_hz SET jbflag = 1 WHERE ") + shown, {czy, lastId});
-    db.run(QStringLiteral("INSERT INTO t_jbgl (IP, czy, gsbh, begrq, endrq, xj, yinlian, chzh, yhq, jck, xsk, qd, zje, "
-                          "sjje, xfje, lastid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                          "?15, ?16)"),
-           {computer, czy, gsbh, begin.isEmpty() ? QVariant() : QVariant(begin), now, Stored(xj), Stored(yinlian),
+    const qint64 id =
+        db.scalar(QStringLiteral("INSERT INTO t_jbgl (IP, czy, gsbh, begrq, endrq, xj, yinlian, chzh, yhq, jck, xsk, qd, "
+                                 "zje, sjje, xfje, lastid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                                 "?14, ?15, ?16) RETURNING id"),
+                  {computer, czy, gsbh, begin.isEmpty() ? QVariant() : QVariant(begin), now, Stored(xj), Stored(yinlian),
             Stored(chzh), Stored(yhq), Stored(jck), Stored(xsk), Stored(qd), Stored(zje), Stored(sjje), Stored(xfje),
-            lastId});
-    const qint64 id = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+            lastId})
+            .toLongLong();
     db.run(QStringLiteral("UPDATE s_czy SET sbrq = ?1 WHERE bh = ?2"), {now, czy});
     return QString::number(id);
 }

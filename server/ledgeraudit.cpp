@@ -111,8 +111,9 @@ QCborMap p_ledger_audit(Database& db, const ExecCall&)
     for (const LedgerSection& s : LedgerSections())
         parts << QStringLiteral("SELECT '%1' AS lx, bh, spbh, zhye, mxye FROM (%2) AS d WHERE zhye <> mxye").arg(s.kind, s.sql);
     const QString sql = QStringLiteral(
-                            "SELECT lx, bh, spbh, CAST(zhye AS REAL) / 100 AS zhye, CAST(mxye AS REAL) / 100 AS mxye, "
-                            "CAST(zhye - mxye AS REAL) / 100 AS ce FROM (%1) AS a ORDER BY bh, lx, spbh")
+                            "SELECT lx, bh, spbh, CAST(zhye AS DOUBLE PRECISION) / 100 AS zhye, "
+                            "CAST(mxye AS DOUBLE PRECISION) / 100 AS mxye, "
+                            "CAST(zhye - mxye AS DOUBLE PRECISION) / 100 AS ce FROM (%1) AS a ORDER BY bh, lx, spbh")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")));
     return db.query(sql);
 }

@@ -35,6 +35,17 @@ using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 QString primaryMessage(const PGresult* r, const PGconn* c)
 {
     if (r) {
+        // A unique violation in the server's words: "Key (a, b)=(...) already exists." names the
+        // columns when the role may read them, else the table alone.
+        if (qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "23505") == 0) {
+            const QString table = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_TABLE_NAME));
+            static const QRegularExpression key(QStringLiteral(R"(^Key \((.+?)\)=\()"));
+            const auto m = key.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)));
+            if (!m.hasMatch()) return DuplicateKeyMessage(table);
+            QStringList columns = m.captured(1).split(QStringLiteral(", "));
+            for (QString& column : columns) column.prepend(table + QLatin1Char('.'));
+            return DuplicateKeyMessage(columns.join(QStringLiteral(", ")));
+        }
         if (const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return QString::fromUtf8(m);
     }
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -542,15 +553,19 @@ PgDatabase::ColumnType PgDatabase::columnType(unsigned tableOid, int column)
     return {};
 }
 
-QList<std::pair<QString, QString>> PgDatabase::tableColumns(const QString& table)
+QList<ColumnInfo> PgDatabase::tableColumns(const QString& table)
 {
-    QList<std::pair<QString, QString>> out;
-    const auto found = rows(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), t.typtype = 'd' "
+    // A table's row number for texts written against SQLite's rowid is no column there either.
+    QList<ColumnInfo> out;
+    const auto found = rows(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), t.typtype = 'd', "
+                                           "a.attnotnull, a.atthasdef "
                                            "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
                                            "WHERE a.attrelid = to_regclass(?1) AND a.attnum > 0 AND NOT a.attisdropped "
-                                           "ORDER BY a.attnum"),
+                                           "AND NOT (a.attname = 'rowid' AND a.attidentity <> '') ORDER BY a.attnum"),
                             {table.toLower()});
-    for (const auto& r : found) out.append({r.at(0).toString(), declaredName(r.at(1).toString(), r.at(2).toLongLong() != 0)});
+    for (const auto& r : found)
+        out.append({r.at(0).toString(), declaredName(r.at(1).toString(), r.at(2).toLongLong() != 0),
+                    r.at(3).toLongLong() != 0, r.at(4).toLongLong() != 0});
     return out;
 }
 
@@ -559,14 +574,25 @@ void PgDatabase::loadColumnTypes()
     m_columnTypes.clear();
     m_columnTypesKnown = true;
     const auto found = rows(QStringLiteral(
-        "SELECT a.attrelid::bigint, a.attnum, format_type(a.atttypid, a.atttypmod), t.typtype = 'd', a.attnotnull "
+        "SELECT a.attrelid::bigint, a.attnum, format_type(a.atttypid, a.atttypmod), t.typtype = 'd', "
+        "coalesce(b.attnotnull, a.attnotnull) "
         "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type t ON t.oid = a.atttypid "
-        "WHERE (c.relnamespace = 'public'::regnamespace OR c.relnamespace = pg_my_temp_schema()) "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        // The client's views that hide digests answer for their tables' columns.
+        "LEFT JOIN pg_attribute b ON n.nspname = 'vmclient' AND b.attname = a.attname "
+        "AND b.attrelid = to_regclass('public.' || quote_ident(c.relname)) "
+        "WHERE (n.nspname IN ('public', 'vmclient') OR c.relnamespace = pg_my_temp_schema()) "
         "AND c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped"));
     for (const auto& r : found) {
         const quint64 key = (quint64(r.at(0).toLongLong()) << 16) | quint64(quint16(r.at(1).toLongLong()));
         m_columnTypes.insert(key, {declaredName(r.at(2).toString(), r.at(3).toLongLong() != 0), r.at(4).toLongLong() != 0});
     }
+}
+
+void PgDatabase::schemaChanged()
+{
+    PgGrantClientRole(*this);
+    m_columnTypesKnown = false;
 }
 
 void PgDatabase::optimize()

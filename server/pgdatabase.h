@@ -45,10 +45,12 @@ public:
     void rollback() override;
     std::unique_ptr<ClientRules> clientRules(ClientContext* context) override;
     void watch(StatementWatch* watch) override { m_watch = watch; }
-    QList<std::pair<QString, QString>> tableColumns(const QString& table) override;
+    QList<ColumnInfo> tableColumns(const QString& table) override;
     bool backup(const QString& file, QString* why) override;
     // ANALYZE of what autovacuum has not analysed yet; PostgreSQL keeps its statistics itself.
     void optimize() override;
+    // The client role's grants cover the changed columns, and answers read their types anew.
+    void schemaChanged() override;
 
     // True when the connection to the database server is gone (it stopped, the network broke).
     bool connectionLost() const;

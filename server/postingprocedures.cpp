@@ -339,9 +339,9 @@ QString NextDocumentNumber(Database& db, const QString& branch, const QDate& day
         if (taken.toLongLong() != 0) next = 0;
     }
     if (next == 0)
-        next = db.scalar(QStringLiteral("SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS INTEGER)), 0) FROM t_sale_hz "
+        next = db.scalar(QStringLiteral("SELECT ifnull(max(CAST(substr(dh, ?1 + 1) AS BIGINT)), 0) FROM t_sale_hz "
                                         "WHERE dh >= ?2 AND dh < ?3 AND length(dh) > ?1 "
-                                        "AND substr(dh, ?1 + 1) NOT GLOB '*[^0-9]*'"),
+                                        "AND ltrim(substr(dh, ?1 + 1), '0123456789') = ''"),
                          {prefix.size(), prefix, end})
                    .toLongLong() +
                1;

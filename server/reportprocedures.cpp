@@ -284,10 +284,7 @@ const QString kCardsIssued = QStringLiteral("c.rq >= ?1 AND c.rq <= ?2 || ' 23:5
 
 bool hasTable(Database& db, const QString& name)
 {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE NOCASE"),
-                     {name})
-               .toInt() > 0;
+    return db.hasTable(name);
 }
 
 const QString kAmount = QStringLiteral(" decimal(18,2) NOT NULL DEFAULT 0");

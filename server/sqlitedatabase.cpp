@@ -17,7 +17,13 @@ namespace {
 
 QString lastMessage(sqlite3* db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_extended_errcode(db);
+    // "UNIQUE constraint failed: t.a, t.b"
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        if (const qsizetype at = message.indexOf(QLatin1String(": ")); at > 0) return DuplicateKeyMessage(message.mid(at + 2));
+    }
+    return message;
 }
 
 // A prepared statement's rows, as the result encoder reads them.
@@ -381,11 +387,13 @@ bool SqliteDatabase::backup(const QString& file, QString* why)
     return BackupDatabase(m_path, file, why);
 }
 
-QList<std::pair<QString, QString>> SqliteDatabase::tableColumns(const QString& table)
+QList<ColumnInfo> SqliteDatabase::tableColumns(const QString& table)
 {
-    QList<std::pair<QString, QString>> out;
-    for (const auto& row : rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {table}))
-        out.append({row.at(0).toString(), row.at(1).toString()});
+    QList<ColumnInfo> out;
+    for (const auto& row : rows(QStringLiteral("SELECT name, type, \"notnull\", dflt_value IS NOT NULL "
+                                               "FROM pragma_table_info(?1)"),
+                                {table}))
+        out.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toLongLong() != 0, row.at(3).toLongLong() != 0});
     return out;
 }
 

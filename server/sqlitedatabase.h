@@ -30,7 +30,7 @@ public:
     void rollback() override;
     std::unique_ptr<ClientRules> clientRules(ClientContext* context) override;
     void watch(StatementWatch* watch) override;
-    QList<std::pair<QString, QString>> tableColumns(const QString& table) override;
+    QList<ColumnInfo> tableColumns(const QString& table) override;
     bool backup(const QString& file, QString* why) override;
     // A first ANALYZE when the database has none, else PRAGMA optimize, which analyses again
     // only the tables that changed much. Both read a bounded sample of each index, so they take

@@ -251,7 +251,7 @@ QString NextNumber(Database& db, const Kind& kind, const QString& gsbh, const QD
 {
     const QString prefix = kind.prefix + gsbh + day.toString(QStringLiteral("yyyyMMdd"));
     const QVariant last =
-        db.scalar(QStringLiteral("SELECT dh FROM %1 WHERE dh >= ?1 AND dh < ?2 AND substr(dh, ?3) NOT GLOB '*[^0-9]*' "
+        db.scalar(QStringLiteral("SELECT dh FROM %1 WHERE dh >= ?1 AND dh < ?2 AND ltrim(substr(dh, ?3), '0123456789') = '' "
                                  "ORDER BY length(dh) DESC, dh DESC LIMIT 1")
                       .arg(kind.table),
                   {prefix, prefix + QLatin1Char(':'), prefix.size() + 1});

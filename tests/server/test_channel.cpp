@@ -132,7 +132,8 @@ private slots:
         RemoteConnection& c = *m_admin;
         QVERIFY(c.execute(QStringLiteral("my@sql@% update s_czy set qdje=12.3, birth='2001-02-03' where bh='admin'")));
         QCborMap r;
-        QVERIFY(c.open(QStringLiteral("my@sql@% select bh, flag, qdje, birth, mm, zjm, sum(qdje) as s, count(*) as n from s_czy where bh='admin'"), &r));
+        QVERIFY(c.open(QStringLiteral("my@sql@% select bh, flag, qdje, birth, mm, zjm, sum(qdje) as s, count(*) as n from s_czy where bh='admin' "
+                                       "group by bh, flag, qdje, birth, mm, zjm"), &r));
         const QStringList expected{QStringLiteral("text"), QStringLiteral("integer"), QStringLiteral("decimal"), QStringLiteral("datetime"),
                                    QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("float"), QStringLiteral("integer")};
         for (int i = 0; i < expected.size(); ++i) QCOMPARE(fieldOf(r, i).value(QLatin1String("type")).toString(), expected[i]);
@@ -156,7 +157,10 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("declared columns") << "select * from s_system_param order by sn";
-        QTest::newRow("expressions") << "select sn, sn * 1.5 as x, case when sn > 3 then 'a' else sn end as mixed, null as n from s_system_param";
+        // A column of values of more than one type is SQLite's alone.
+        QTest::newRow("expressions") << QStringLiteral("select sn, sn * 1.5 as x, case when sn > 3 then 'a' else %1 end as mixed, "
+                                                       "null as n from s_system_param")
+                                            .arg(QLatin1String(testsupport::TestsOnPostgres() ? "cast(sn as varchar)" : "sn"));
         QTest::newRow("empty") << "select * from s_czy where 1=0";
         QTest::newRow("empty with an expression") << "select *, bh || mch as both from s_czy where 1=0";
         QTest::newRow("many pieces") << "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
@@ -278,6 +282,14 @@ private slots:
         const QString file = m_server.folder() + QStringLiteral("/back/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("备份数据.bak");
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(QDir(m_server.folder() + QStringLiteral("/back")).entryList(QDir::Files).size(), 1);
+        if (m_server.onPostgres()) {
+            // PostgreSQL's own dump, which pg_restore reads back.
+            QFile dump(file);
+            QVERIFY(dump.open(QIODevice::ReadOnly));
+            QCOMPARE(dump.read(5), QByteArray("PGDMP"));
+            QVERIFY(c.execute(QStringLiteral("my@sql@% delete from s_gs where bh='301'")));
+            return;
+        }
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         sqlite3_stmt* st = nullptr;

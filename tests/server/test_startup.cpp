@@ -40,10 +40,11 @@ private slots:
     void attachesFromTemplateAndEmptiesSessions()
     {
         ServerFixture server;
+        // On PostgreSQL the schema is loaded into the empty database instead of a file copied.
         QVERIFY(!QFileInfo::exists(server.databasePath()));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        QVERIFY(QFileInfo::exists(server.databasePath()));
+        QCOMPARE(QFileInfo::exists(server.databasePath()), !server.onPostgres());
         {
             auto c = server.connect();
             QVERIFY(c->execute(QStringLiteral("my@sql@% insert into FuWQDLMX (YongHBM) values ('admin'); insert into s_gs (bh, mch) values ('009', 'keep')")));
@@ -72,11 +73,19 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, starts);
         ServerFixture server;
-        const QString db = server.folder() + QStringLiteral("/data/vmhygl.db");
-        QVERIFY(QFile::copy(server.folder() + QStringLiteral("/template/vmhygl.db"), db));
         const QByteArray sql = stored.isEmpty() ? QByteArray("delete from s_system_param where sn=-1")
                                                 : "update s_system_param set paramvalue='" + stored.toUtf8() + "' where sn=-1";
-        QVERIFY(runSql(db, sql.constData()));
+        if (server.onPostgres()) {
+            // The database holds the schema once the server has started on it.
+            QString error;
+            QVERIFY2(server.start(&error), qPrintable(error));
+            server.stop();
+            QVERIFY2(server.maintain(QString::fromUtf8(sql), &error), qPrintable(error));
+        } else {
+            const QString db = server.folder() + QStringLiteral("/data/vmhygl.db");
+            QVERIFY(QFile::copy(server.folder() + QStringLiteral("/template/vmhygl.db"), db));
+            QVERIFY(runSql(db, sql.constData()));
+        }
         if (starts) {
             QString error;
             QVERIFY2(server.start(&error), qPrintable(error));
@@ -99,13 +108,15 @@ private slots:
             ServerFixture server;
             server.setConfigValue(QStringLiteral("DataBaseName"), QString());
             QCOMPARE(server.runToExit(), 1);
-            QVERIFY(QFileInfo::exists(server.databasePath()));
+            if (!server.onPostgres()) QVERIFY(QFileInfo::exists(server.databasePath()));
         }
     }
 
     void otherDatabaseName()
     {
         ServerFixture server;
+        // On PostgreSQL the name is the database's in the cluster, which the fixture itself sets.
+        if (server.onPostgres()) QSKIP("a database file of another name is SQLite's");
         const QString shop = server.folder() + QStringLiteral("/data/shop2.db");
         QVERIFY(QFile::copy(server.folder() + QStringLiteral("/template/vmhygl.db"), shop));
         QFile::setPermissions(shop, QFile::ReadOwner | QFile::WriteOwner);

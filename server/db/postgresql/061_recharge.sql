@@ -56,12 +56,15 @@ BEGIN
 END $$;
 CREATE TRIGGER tr_t_jjf_card BEFORE INSERT ON t_jjf FOR EACH ROW EXECUTE FUNCTION tr_t_jjf_card();
 
-CREATE FUNCTION tr_t_jjf_apply() RETURNS trigger LANGUAGE plpgsql AS $$
+-- Applied before the row is written, after the checks (triggers run by name): PostgreSQL runs a
+-- statement's AFTER triggers once all its rows are in, so the next row's check would not see this
+-- one's points ("values (+97), (-97)" refused). A row refused later fails the whole statement.
+CREATE FUNCTION tr_t_jjf_points() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   UPDATE s_card SET jf = round(jf + NEW.jf, 2), ljjf = round(ljjf + greatest(NEW.jf, 0), 2), used = 1 WHERE bh = NEW.bh;
-  RETURN NULL;
+  RETURN NEW;
 END $$;
-CREATE TRIGGER tr_t_jjf_apply AFTER INSERT ON t_jjf FOR EACH ROW EXECUTE FUNCTION tr_t_jjf_apply();
+CREATE TRIGGER tr_t_jjf_points BEFORE INSERT ON t_jjf FOR EACH ROW EXECUTE FUNCTION tr_t_jjf_points();
 
 CREATE FUNCTION tr_t_dzqb_card() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN

@@ -36,7 +36,7 @@ BEGIN
 END;
 
 -- Points added count in the accumulated points too; points taken off lower the current points only.
-CREATE TRIGGER tr_t_jjf_apply AFTER INSERT ON t_jjf
+CREATE TRIGGER tr_t_jjf_points AFTER INSERT ON t_jjf
 BEGIN
   UPDATE s_card SET jf = round(jf + new.jf, 2), ljjf = round(ljjf + max(new.jf, 0), 2), used = 1 WHERE bh = new.bh;
 END;

@@ -175,8 +175,9 @@ public:
     {
         if (!m_raw) {
             m_db.begin(server::Database::Begin::Write);
-            m_db.run(QString::fromLatin1(kHead), {dh, day, when});
-            for (int id = 1; id <= 5; ++id) m_db.run(QString::fromLatin1(kLine), {dh, id, when});
+            const QString d = QString::fromLatin1(dh), dd = QString::fromLatin1(day), w = QString::fromLatin1(when);
+            m_db.run(QString::fromLatin1(kHead), {d, dd, w});
+            for (int id = 1; id <= 5; ++id) m_db.run(QString::fromLatin1(kLine), {d, id, w});
             m_db.run(QString::fromLatin1(kCard));
             m_db.commit();
             return;
@@ -385,7 +386,7 @@ int Run(const QString& dir, double seconds)
         out << "server did not start: " << error << Qt::endl;
         return 1;
     }
-    out << "servers up in " << startTime.elapsed() / 1000.0 << " s (the big one analyses its statistics once)\n";
+    out << "servers up in " << startTime.elapsed() / 1000.0 << " s (the big one analyses its statistics once)" << Qt::endl;
     qint64 members = 0;
     {
         auto b = OpenOf(big);
@@ -561,8 +562,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() >= 3 && args.at(1) == QLatin1String("topg")) return ToPostgres(args.at(2));
-    if (args.size() >= 3 && args.at(1) == QLatin1String("run"))
-        return Run(args.at(2), args.size() > 3 ? args.at(3).toDouble() : 3.0);
+    if (args.size() >= 3 && args.at(1) == QLatin1String("run")) {
+        try {
+            return Run(args.at(2), args.size() > 3 ? args.at(3).toDouble() : 3.0);
+        } catch (const server::DbError& e) {
+            out << "failed: " << e.message() << Qt::endl;
+            return 1;
+        }
+    }
     out << "usage: scalebench generate DIR [scale] | scalebench topg DIR | scalebench run DIR [seconds]\n"
            "  on PostgreSQL: VMHYGL_PG_DIR names a cluster (scripts/pgcluster), topg loads DIR into it, and\n"
            "  run with VMHYGL_TEST_ENGINE=postgresql measures it" << Qt::endl;

@@ -452,6 +452,21 @@ QString TranslateSql(const QString& text, Dialect dialect)
             i = j;
             continue;
         }
+        // A unary plus keeps SQLite's planner off an index ("order by +dh"); PostgreSQL has no
+        // plus for texts, and its planner needs no such hint.
+        if (pg && c == QLatin1Char('+')) {
+            static const QStringList before = {
+                QStringLiteral("by"),   QStringLiteral("where"), QStringLiteral("and"),  QStringLiteral("or"),
+                QStringLiteral("not"),  QStringLiteral("select"), QStringLiteral("on"),  QStringLiteral("when"),
+                QStringLiteral("then"), QStringLiteral("else"),  QStringLiteral("having"), QStringLiteral("("),
+                QStringLiteral(","),    QStringLiteral("="),     QStringLiteral("<"),    QStringLiteral(">")};
+            qsizetype k = i + 1;
+            while (k < n && text.at(k).isSpace()) ++k;
+            if (before.contains(previousToken) && k < n && isIdentChar(text.at(k)) && !text.at(k).isDigit()) {
+                ++i;
+                continue;
+            }
+        }
         if (pg && c == QLatin1Char('?')) {
             qsizetype j = i + 1;
             while (j < n && text.at(j).isDigit()) ++j;

@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("unnamed subqueries") << "SELECT count(*) FROM (SELECT bh FROM (SELECT bh FROM s_card) "
                                                "ORDER BY bh) WHERE bh <> 'x'"
                                             << QVariantList{} << QVariant(qint64(2));
+        QTest::newRow("unary plus") << "SELECT bh FROM s_card WHERE +ye >= 0 ORDER BY +bh DESC LIMIT 1"
+                                    << QVariantList{} << QVariant("C2");
         QTest::newRow("dbo prefix and brackets") << "SELECT [bh] FROM dbo.s_card WHERE bh = 'C1'" << QVariantList{}
                                                  << QVariant("C1");
     }

@@ -2,7 +2,7 @@
 // acknowledged readable on the hot standby at once, the standby refusing writes, reports run on
 // the standby answering as on the primary (and on the primary when the standby is unreachable),
 // and after the primary fails and the standby is promoted, a server on the former standby
-// holding every acknowledged write and taking new ones.
+// holding every acknowledged write and taking new ones; the old primary rejoined as its standby.
 #include <QtTest>
 
 #include <QCborArray>
@@ -85,16 +85,14 @@ private slots:
         sql("insert into s_card (bh, xxbh, mch, type, state, ye, dzye, jf, ljjf) values "
             "('C1', 'H1', '张三', '普通', '启用', 0, 0, 0, 0)");
         for (int i = 0; i < kRecharges; ++i) recharge(10);
-        // A walk-in customer's cash sale, for the reports, written as posted (it moves no balance).
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QVERIFY(m_server->maintain(
-            QStringLiteral(
-                "insert into t_sale_hz (dh, gsbh, rq, xxrq, xj, ysje, ssje, czy) values ('%1', '001', '%2', "
-                "'%3', 30, 30, 30, 'admin');"
-                "insert into t_sale_mx (dh, id, bh, mch, dj, sl, je, gsbh, rq, xsy, xsymch) values ('%1', 1, "
-                "'G1', '洗发', 30, 1, 30, '001', '%3', 'p1', '收银一')")
-                .arg(m_sale, now.left(10), now)));
-        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("20000"));
+        // A sale of 30 paid from the stored value.
+        sql("insert into t_sale_mx_tmp (czy, bh, mch, dj, sl, zhl, je, flag, gsbh, cardbh, bs, id, jzh) "
+            "values ('admin', 'G1', '洗发', 30, 1, 1, 30, 0, '001', 'C1', 0, 1, 0)");
+        m_sale =
+            value(QStringLiteral("exec p_save_jzh 'admin','001',0,30,0,0,0,0,0,30,0,0,0.00,'','C1','H1','','','',"
+                                 "0,'',0"));
+        QVERIFY2(m_sale.size() > 1, qPrintable(m_sale));
+        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("17000"));
         VERIFY_LEDGER_CLEAN(*m_conn);
 
         // Read straight after the commits were acknowledged: the standby has applied them. On one
@@ -114,7 +112,7 @@ private slots:
                 standby->scalar(QStringLiteral("SELECT count(*) FROM t_sale_hz WHERE dh = ?1"), {m_sale}).toLongLong(),
                 qint64(1));
             QCOMPARE(standby->scalar(QStringLiteral("SELECT ye * 100 FROM s_card WHERE bh = 'C1'")).toLongLong(),
-                     qint64(20000));
+                     qint64(17000));
             // A standby only reads.
             QVERIFY_THROWS_EXCEPTION(server::DbError, standby->run(QStringLiteral("UPDATE s_card SET ye = 0")));
         } catch (const server::DbError& e) {
@@ -183,11 +181,30 @@ private slots:
         QCOMPARE(value("select count(*) from t_chzh where bh='C1'"), QString::number(2 * kRecharges));
         QCOMPARE(value(QStringLiteral("select count(*) from t_sale_hz where dh='%1'").arg(m_sale)),
                  QStringLiteral("1"));
-        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("22000"));
+        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("19000"));
         VERIFY_LEDGER_CLEAN(*m_conn);
         // And it takes writes.
         recharge(5);
-        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("22500"));
+        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("19500"));
+        VERIFY_LEDGER_CLEAN(*m_conn);
+    }
+
+    void oldPrimaryRejoinsAsStandby()
+    {
+        const QString out = Replica(QStringLiteral("rejoin"), m_dir.path());
+        QVERIFY2(!out.startsWith(QLatin1String("ERROR")), qPrintable(out));
+        QCOMPARE(Printed(out, QStringLiteral("PRIMARY_PORT")), m_standby);
+        recharge(7);
+        try {
+            auto rejoined = server::PgDatabase::connect(At(m_primary));
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT pg_is_in_recovery()")).toBool(), true);
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT count(*) FROM t_chzh WHERE bh = 'C1'")).toLongLong(),
+                     qint64(2 * kRecharges + 2));
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT ye * 100 FROM s_card WHERE bh = 'C1'")).toLongLong(),
+                     qint64(20200));
+        } catch (const server::DbError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
         VERIFY_LEDGER_CLEAN(*m_conn);
     }
 
@@ -228,8 +245,8 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QString m_primary, m_standby;                 // ports
-    const QString m_sale = QStringLiteral("S1");  // the cash sale's document number
+    QString m_primary, m_standby;  // ports
+    QString m_sale;                // the document number of the sale posted on the primary
     std::unique_ptr<ServerFixture> m_server;
     std::unique_ptr<RemoteConnection> m_conn;
 };

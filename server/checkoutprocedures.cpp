@@ -79,11 +79,9 @@ QString p_sale_tmp_add(Database& db, const ExecCall& call)
     db.run(
         QStringLiteral("INSERT INTO t_sale_mx_tmp (czy, bh, dj, sl, zhl, je, bzh, flag, gsbh, cardbh, hybh, hyzjm, "
                        "cardzjm, mch, bs, xsy, xsymch, id, jzh, dw) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-                       "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 0, (SELECT dw FROM s_goods WHERE bh = ?19))"),
-        // The goods code twice: a column written and a key compared take different types on
-        // PostgreSQL, which one parameter cannot have.
+                       "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 0, (SELECT dw FROM s_goods WHERE bh = ?2))"),
         {czy, goods, dj, sl, zhl, je, Arg(call, 14), flag, Arg(call, 6), card, Arg(call, 3), Arg(call, 4), Arg(call, 5),
-         Arg(call, 8), bs, Arg(call, 15), Arg(call, 16), id, goods});
+         Arg(call, 8), bs, Arg(call, 15), Arg(call, 16), id});
     if (flag == 1) RecomputeReservations(db, card, goods);
     return QString::number(id);
 }

@@ -56,6 +56,8 @@ Period PeriodArg(const ExecCall& call, int index, bool used)
 // deletes rows that moved it: what the deleted rows had moved becomes part of the balance's
 // opening figure (a card's qcye, qcdzye, qcjf, qcljjf; a branch's opening stock qcsl), so the
 // balance itself stays and stays justified.
+// The work tables are the connection's temporary ones, named without a schema: SQLite finds
+// its temporary tables first, PostgreSQL last (no table of the database has these names).
 void KeepOpenings(Database& db, const std::function<void()>& change)
 {
     static const QHash<QString, QString> opening{{QStringLiteral("ye"), QStringLiteral("qcye")},
@@ -64,44 +66,44 @@ void KeepOpenings(Database& db, const std::function<void()>& change)
                                                  {QStringLiteral("ljjf"), QStringLiteral("qcljjf")},
                                                  {QStringLiteral("kc"), QStringLiteral("qcsl")}};
     auto snapshot = [&](const QString& table) {
-        db.run(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
+        db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         db.run(
             QStringLiteral("CREATE TEMP TABLE %1 (lx TEXT, bh TEXT, spbh TEXT, d INTEGER, PRIMARY KEY (lx, bh, spbh))")
                 .arg(table));
         for (const LedgerSection& s : LedgerSections())
             if (opening.contains(s.kind))
-                db.run(QStringLiteral("INSERT INTO temp.%1 SELECT '%2', bh, spbh, zhye - mxye FROM (%3)")
+                db.run(QStringLiteral("INSERT INTO %1 SELECT '%2', bh, spbh, zhye - mxye FROM (%3)")
                            .arg(table, s.kind, s.sql));
     };
     snapshot(QStringLiteral("vm_keep_before"));
     change();
     snapshot(QStringLiteral("vm_keep_after"));
-    db.run(QStringLiteral("DROP TABLE IF EXISTS temp.vm_keep_delta"));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS vm_keep_delta"));
     // A balance whose rows all went has no row after: its difference is then what it holds.
     db.run(QStringLiteral(
         "CREATE TEMP TABLE vm_keep_delta AS SELECT b.lx AS lx, b.bh AS bh, b.spbh AS spbh, "
-        "ifnull(a.d, 0) - b.d AS d FROM temp.vm_keep_before b LEFT JOIN temp.vm_keep_after a "
+        "ifnull(a.d, 0) - b.d AS d FROM vm_keep_before b LEFT JOIN vm_keep_after a "
         "ON a.lx = b.lx AND a.bh = b.bh AND a.spbh = b.spbh WHERE ifnull(a.d, 0) <> b.d "
-        "UNION ALL SELECT a.lx, a.bh, a.spbh, a.d FROM temp.vm_keep_after a WHERE a.d <> 0 AND NOT EXISTS "
-        "(SELECT 1 FROM temp.vm_keep_before b WHERE b.lx = a.lx AND b.bh = a.bh AND b.spbh = a.spbh)"));
-    db.run(QStringLiteral("CREATE INDEX temp.ix_vm_keep_delta ON vm_keep_delta (lx, bh, spbh)"));
+        "UNION ALL SELECT a.lx, a.bh, a.spbh, a.d FROM vm_keep_after a WHERE a.d <> 0 AND NOT EXISTS "
+        "(SELECT 1 FROM vm_keep_before b WHERE b.lx = a.lx AND b.bh = a.bh AND b.spbh = a.spbh)"));
+    db.run(QStringLiteral("CREATE INDEX ix_vm_keep_delta ON vm_keep_delta (lx, bh, spbh)"));
     for (auto it = opening.cbegin(); it != opening.cend(); ++it) {
         if (it.key() == QLatin1String("kc")) continue;
-        db.run(QStringLiteral("UPDATE s_card SET %2 = (round(%2 * 100) + (SELECT d FROM temp.vm_keep_delta "
+        db.run(QStringLiteral("UPDATE s_card SET %2 = (round(%2 * 100) + (SELECT d FROM vm_keep_delta "
                               "WHERE lx = '%1' AND bh = s_card.bh)) / 100.0 "
-                              "WHERE bh IN (SELECT bh FROM temp.vm_keep_delta WHERE lx = '%1')")
+                              "WHERE bh IN (SELECT bh FROM vm_keep_delta WHERE lx = '%1')")
                    .arg(it.key(), it.value()));
     }
     // Stock: the audit names the branch `bh` and the goods `spbh`.
     db.run(QStringLiteral(
-        "INSERT OR IGNORE INTO t_jxc_spye (bh, gsbh) SELECT spbh, bh FROM temp.vm_keep_delta WHERE lx = 'kc'"));
+        "INSERT OR IGNORE INTO t_jxc_spye (bh, gsbh) SELECT spbh, bh FROM vm_keep_delta WHERE lx = 'kc'"));
     db.run(
-        QStringLiteral("UPDATE t_jxc_spye SET qcsl = (round(qcsl * 100) + (SELECT d FROM temp.vm_keep_delta "
+        QStringLiteral("UPDATE t_jxc_spye SET qcsl = (round(qcsl * 100) + (SELECT d FROM vm_keep_delta "
                        "WHERE lx = 'kc' AND bh = t_jxc_spye.gsbh AND spbh = t_jxc_spye.bh)) / 100.0 "
-                       "WHERE EXISTS (SELECT 1 FROM temp.vm_keep_delta WHERE lx = 'kc' AND bh = t_jxc_spye.gsbh "
+                       "WHERE EXISTS (SELECT 1 FROM vm_keep_delta WHERE lx = 'kc' AND bh = t_jxc_spye.gsbh "
                        "AND spbh = t_jxc_spye.bh)"));
     for (const char* t : {"vm_keep_before", "vm_keep_after", "vm_keep_delta"})
-        db.run(QStringLiteral("DROP TABLE temp.%1").arg(QLatin1String(t)));
+        db.run(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
 }
 
 // Business documents (sales, recharges, manual points, wallet gifts, gift exchanges, cash
@@ -115,15 +117,15 @@ void DeleteBusinessData(Database& db, const Period* period)
         return period ? QStringLiteral("%1 >= ?1 AND %1 < ?2").arg(column) : QStringLiteral("1");
     };
     {
-        db.run(QStringLiteral("DROP TABLE IF EXISTS temp.vm_del_dh"));
+        db.run(QStringLiteral("DROP TABLE IF EXISTS vm_del_dh"));
         db.run(QStringLiteral("CREATE TEMP TABLE vm_del_dh AS SELECT dh FROM t_sale_hz h WHERE %1 AND NOT EXISTS "
                               "(SELECT 1 FROM t_sale_mx m JOIN t_spxc x ON x.bh = m.cardbh AND x.spbh = m.bh "
                               "WHERE m.dh = h.dh AND m.flag = 1 AND m.rowid > x.qsxs)")
                    .arg(in(QStringLiteral("h.rq"))),
                params);
-        db.run(QStringLiteral("DELETE FROM t_sale_mx WHERE dh IN (SELECT dh FROM temp.vm_del_dh)"));
-        db.run(QStringLiteral("DELETE FROM t_sale_hz WHERE dh IN (SELECT dh FROM temp.vm_del_dh)"));
-        db.run(QStringLiteral("DROP TABLE temp.vm_del_dh"));
+        db.run(QStringLiteral("DELETE FROM t_sale_mx WHERE dh IN (SELECT dh FROM vm_del_dh)"));
+        db.run(QStringLiteral("DELETE FROM t_sale_hz WHERE dh IN (SELECT dh FROM vm_del_dh)"));
+        db.run(QStringLiteral("DROP TABLE vm_del_dh"));
         db.run(QStringLiteral("DELETE FROM t_dzqb_sp WHERE dzqbid IN (SELECT id FROM t_dzqb WHERE %1)")
                    .arg(in(QStringLiteral("rq"))),
                params);

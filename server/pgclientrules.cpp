@@ -108,6 +108,8 @@ QString PgClientRules::checkStatement(const QByteArray& text)
     if (first == QLatin1String("drop") && (second == QLatin1String("table") || second == QLatin1String("view")))
         return {};  // only the owner drops: a client's own temporary objects
     if (first == QLatin1String("vacuum")) return refuse(QStringLiteral("命令文本不能执行 VACUUM"));
+    if (first == QLatin1String("attach") || first == QLatin1String("detach"))
+        return refuse(QStringLiteral("命令文本不能附加或分离数据库（ATTACH/DETACH）"));
     if (first == QLatin1String("set") || first == QLatin1String("reset"))
         return refuse(QStringLiteral("命令文本不能修改连接的设置（SET/RESET）"));
     if (first == QLatin1String("create") && second == QLatin1String("trigger"))
@@ -126,36 +128,63 @@ QString PgClientRules::checkWrites(const QByteArray& text)
 {
     // The plan names every table the statement itself writes; a write the role's grants forbid
     // fails here already, before anything runs.
+    // A plan that fails leaves the transaction as it was (a savepoint), so the statement itself
+    // fails with its own message, not with that of an aborted transaction.
     QList<std::pair<QString, QString>> writes;
+    const bool inTransaction = m_db.inTransaction();
     try {
+        if (inTransaction) m_db.run(QStringLiteral("SAVEPOINT vm_plan"));
         const auto plan = m_db.rows(QStringLiteral("EXPLAIN (FORMAT JSON) ") + QString::fromUtf8(text));
+        if (inTransaction) m_db.run(QStringLiteral("RELEASE SAVEPOINT vm_plan"));
         if (plan.isEmpty()) return {};
         const QJsonArray top = QJsonDocument::fromJson(plan.first().first().toString().toUtf8()).array();
         for (const QJsonValue& v : top) collectWrites(v.toObject().value(QLatin1String("Plan")).toObject(), &writes);
     } catch (const DbError& e) {
-        if (m_db.failure().contains(QLatin1String("permission denied")))
+        const QString failure = m_db.failure();
+        if (inTransaction) {
+            try {
+                m_db.run(QStringLiteral("ROLLBACK TO SAVEPOINT vm_plan"));
+            } catch (const DbError&) {
+            }
+        }
+        if (failure.contains(QLatin1String("permission denied"))) {
+            // The rules' own reason where the statement's kind and the table say which.
+            static const QRegularExpression tableRe(QStringLiteral(R"(permission denied for (?:table|view) (\S+))"));
+            static const QRegularExpression kindRe(QStringLiteral(R"(^[\s(]*(insert|update|delete)\b)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            const QString table = tableRe.match(failure).captured(1);
+            QString kind = kindRe.match(codeOnly(QString::fromUtf8(text))).captured(1).toLower();
+            if (!table.isEmpty() && !kind.isEmpty()) {
+                kind[0] = kind[0].toUpper();
+                if (const QString why = writeRefusal(kind, table); !why.isEmpty()) return refuse(why);
+            }
             return refuse(QStringLiteral("没有权限执行该语句：余额、单据、资金记录和密码只由服务器的存储过程修改（%1）")
                               .arg(e.message()));
+        }
         return {};  // the statement itself will fail with the database's message
     }
     for (const auto& [operation, relation] : writes) {
-        const QString table = relation.toLower();
-        const bool insert = operation == QLatin1String("Insert");
-        const bool remove = operation == QLatin1String("Delete");
-        if (insert) m_context->written.insert(table);
-        if (IsServerKeptTable(table)) return refuse(QStringLiteral("%1 由服务器维护，不能直接写入").arg(table));
-        if (insert && IsBalanceColumn(table, QString())) return refuse(QStringLiteral("%1 由业务记录计算，不能直接写入").arg(table));
-        if (insert && IsStockDocumentTable(table))
-            return refuse(QStringLiteral("进销存单据 %1 只能由保存单据的存储过程写入").arg(table));
-        if (remove && (IsMoneyRowTable(table) || IsBalanceColumn(table, QString())))
-            return refuse(QStringLiteral("单据和资金记录 %1 不能删除（清除营业数据请用数据管理）").arg(table));
-        if (AdminOnlyTable(table) && !m_context->isAdmin())
-            return refuse(QStringLiteral("只有 admin 可以写入 %1").arg(table));
-        const QStringList rights = RightsToWrite(table);
-        if (!m_context->holdsAny(rights))
-            return refuse(QStringLiteral("没有权限修改 %1：需要 admin 或权限“%2”").arg(table, rights.join(QStringLiteral("”或“"))));
+        if (const QString why = writeRefusal(operation, relation); !why.isEmpty()) return refuse(why);
     }
     m_context->written.clear();
+    return {};
+}
+
+QString PgClientRules::writeRefusal(const QString& operation, const QString& relation)
+{
+    const QString table = relation.toLower();
+    const bool insert = operation == QLatin1String("Insert");
+    const bool remove = operation == QLatin1String("Delete");
+    if (insert) m_context->written.insert(table);
+    if (IsServerKeptTable(table)) return QStringLiteral("%1 由服务器维护，不能直接写入").arg(table);
+    if (insert && IsBalanceColumn(table, QString())) return QStringLiteral("%1 由业务记录计算，不能直接写入").arg(table);
+    if (insert && IsStockDocumentTable(table)) return QStringLiteral("进销存单据 %1 只能由保存单据的存储过程写入").arg(table);
+    if (remove && (IsMoneyRowTable(table) || IsBalanceColumn(table, QString())))
+        return QStringLiteral("单据和资金记录 %1 不能删除（清除营业数据请用数据管理）").arg(table);
+    if (AdminOnlyTable(table) && !m_context->isAdmin()) return QStringLiteral("只有 admin 可以写入 %1").arg(table);
+    const QStringList rights = RightsToWrite(table);
+    if (!m_context->holdsAny(rights))
+        return QStringLiteral("没有权限修改 %1：需要 admin 或权限“%2”").arg(table, rights.join(QStringLiteral("”或“")));
     return {};
 }
 
@@ -196,6 +225,22 @@ void PgGrantClientRole(PgDatabase& db)
         tables[name].append({r.at(2).toString(), r.at(3).toString()});
         if (r.at(1).toString() == QLatin1String("v")) views.insert(name);
     }
+    // A view's column of the same name as a digest it reads (through other views too) is one: a
+    // view reads as its owner, so the client's view of it shows NULL there as well.
+    QSet<QString> viewSecrets;
+    const auto viewReads = db.rows(QStringLiteral("SELECT lower(view_name), lower(table_name), lower(column_name) FROM "
+                                                  "information_schema.view_column_usage WHERE view_schema = 'public'"));
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& r : viewReads) {
+            const QString view = r.at(0).toString(), table = r.at(1).toString(), column = r.at(2).toString();
+            const QString key = view + QLatin1Char('.') + column;
+            if (!viewSecrets.contains(key) && (IsSecretColumn(table, column) || viewSecrets.contains(table + QLatin1Char('.') + column))) {
+                viewSecrets.insert(key);
+                more = true;
+            }
+        }
+    }
     const auto quoted = [](const QString& n) { return QLatin1Char('"') + QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
     for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
         const QString& table = it.key();
@@ -203,7 +248,7 @@ void PgGrantClientRole(PgDatabase& db)
         bool secret = false;
         for (const auto& [column, type] : it.value()) {
             all << quoted(column);
-            if (IsSecretColumn(table, column)) {
+            if (IsSecretColumn(table, column) || viewSecrets.contains(table.toLower() + QLatin1Char('.') + column.toLower())) {
                 secret = true;
                 shown << QStringLiteral("NULL::%1 AS %2").arg(type, quoted(column));
                 continue;
@@ -212,7 +257,7 @@ void PgGrantClientRole(PgDatabase& db)
             readable << quoted(column);
             const bool mayUpdate =
                 IsMoneyRowTable(table) ? MayUpdateMoneyColumn(table, column) : !IsBalanceColumn(table, column);
-            if (mayUpdate && !IsServerKeptTable(table) && !IsStockDocumentTable(table)) updatable << quoted(column);
+            if (mayUpdate && !IsServerKeptTable(table)) updatable << quoted(column);
         }
         const bool isView = views.contains(table);
         const bool mayInsert = !isView && !IsServerKeptTable(table) && !IsStockDocumentTable(table) &&

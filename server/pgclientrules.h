@@ -22,6 +22,8 @@ public:
 private:
     QString refuse(const QString& why);
     QString checkWrites(const QByteArray& text);
+    // Why the rules refuse one write ("Insert", "Update", "Delete") to a table; empty when they allow it.
+    QString writeRefusal(const QString& operation, const QString& relation);
 
     PgDatabase& m_db;
     ClientContext* m_context;

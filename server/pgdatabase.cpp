@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <poll.h>
 
@@ -23,6 +24,9 @@ namespace {
 // Type numbers of PostgreSQL's built-in types the server reads.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700;
+
+// Why an open refuses a text that would write.
+const QString kReadOnlyRefusal = QStringLiteral("查询只能执行不修改数据的语句，没有执行任何语句");
 
 // An advisory lock number every write transaction takes: one writer at a time.
 constexpr qint64 kWriterLock = 7215001;
@@ -174,6 +178,38 @@ bool returnsRows(const QString& statement)
     static const QStringList kinds = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
                                       QStringLiteral("table"), QStringLiteral("explain"), QStringLiteral("show")};
     return kinds.contains(firstKeyword(statement));
+}
+
+// Every use of a parameter that a statement uses more than once becomes a parameter of its own
+// with the same value: PostgreSQL deduces one type per parameter, and a value both written to a
+// column and compared with a key (varchar and text) would need two.
+void separateRepeatedParameters(QString* translated, QVariantList* params)
+{
+    static const QRegularExpression re(QStringLiteral(R"(\$(\d+))"));
+    QSet<QString> seen;
+    bool repeated = false;
+    for (auto it = re.globalMatch(*translated); it.hasNext();) {
+        const QString n = it.next().captured(1);
+        if (seen.contains(n)) {
+            repeated = true;
+            break;
+        }
+        seen.insert(n);
+    }
+    if (!repeated) return;
+    QString out;
+    QVariantList values;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(*translated); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(*translated).mid(last, m.capturedStart() - last);
+        values << params->value(m.captured(1).toInt() - 1);
+        out += QLatin1Char('$') + QString::number(values.size());
+        last = m.capturedEnd();
+    }
+    out += QStringView(*translated).mid(last);
+    *translated = out;
+    *params = values;
 }
 
 }  // namespace
@@ -365,8 +401,11 @@ void PgDatabase::fail(PGresult* result)
     throw DbError(failure());
 }
 
-PgDatabase::Result PgDatabase::exec(const QString& translated, const QVariantList& params, bool keepPrepared)
+PgDatabase::Result PgDatabase::exec(const QString& statement, const QVariantList& values, bool keepPrepared)
 {
+    QString translated = statement;
+    QVariantList params = values;
+    if (!params.isEmpty()) separateRepeatedParameters(&translated, &params);
     const Params p(params);
     const QByteArray text = translated.toUtf8();
     int sent;
@@ -468,6 +507,11 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
     if (const QString problem = SqlTextProblem(sql); !problem.isEmpty()) throw DbError(problem);
     QStringList statements = sqlcompat::SplitStatements(sql);
     if (statements.isEmpty()) throw DbError(QStringLiteral("SQL 语句为空"));
+    // A statement that writes refuses the whole text, wherever it stands, as on SQLite.
+    static const QStringList writing = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
+                                        QStringLiteral("merge")};
+    for (const QString& s : std::as_const(statements))
+        if (writing.contains(firstKeyword(s))) throw DbError(kReadOnlyRefusal);
     for (QString& s : statements) {
         s = sqlcompat::TranslateSql(s, sqlcompat::Dialect::Postgres);
         if (hooks.check) hooks.check(s.toUtf8());
@@ -490,8 +534,7 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
         }
     } end{this, own};
     const auto readOnlyRefusal = [this](const DbError& e) {
-        if (m_message.contains(QLatin1String("read-only transaction")))
-            throw DbError(QStringLiteral("查询只能执行不修改数据的语句，没有执行任何语句"));
+        if (m_message.contains(QLatin1String("read-only transaction"))) throw DbError(kReadOnlyRefusal);
         throw e;
     };
     try {

@@ -304,7 +304,7 @@ private slots:
 
     void batchIssue()
     {
-        exec("insert into s_czy (bh, mch) values ('y1', '业务员') on conflict (bh) do nothing");
+        exec("insert or ignore into s_czy (bh, mch) values ('y1', '业务员')");
         QCOMPARE(value("exec p_card_pl 'A ','','0098','0102','',0,50,'金卡','y1',1,'现金',45.5,'001','admin'"),
                  QStringLiteral("5"));
         QCOMPARE(value("select group_concat(bh, ',') from (select bh from s_card order by bh)"),

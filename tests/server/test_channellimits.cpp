@@ -215,11 +215,14 @@ private slots:
 
     void harmlessTextsStillRun()
     {
-        // The read-only catalogue pragmas, a call through execute and several statements at once.
+        // The read-only catalogue pragmas (SQLite's; on PostgreSQL the catalogue views serve),
+        // a call through execute and several statements at once.
         QCborMap r;
-        QVERIFY2(m_admin->open(QStringLiteral("my@sql@% pragma table_info(s_gs)"), &r),
-                 qPrintable(m_admin->lastError()));
-        QVERIFY(!r.value(QLatin1String("rows")).toArray().isEmpty());
+        if (!m_server.onPostgres()) {
+            QVERIFY2(m_admin->open(QStringLiteral("my@sql@% pragma table_info(s_gs)"), &r),
+                     qPrintable(m_admin->lastError()));
+            QVERIFY(!r.value(QLatin1String("rows")).toArray().isEmpty());
+        }
         QVERIFY(m_admin->open(
             QStringLiteral(
                 "my@sql@% select count(*) from syscolumns where id = (select id from sysobjects where name = 's_gs')"),

@@ -125,7 +125,11 @@ private slots:
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QStringList calls{
             QStringLiteral("exec p_xfhz '%1','%1','admin','所有'"),
+            QStringLiteral("exec p_xjhzb '%1','%1','admin','所有'"),
+            QStringLiteral("exec p_sp_khlx_hz '%1','%1','所有',0"),
+            QStringLiteral("exec p_sp_khlx_zhz '%1','%1','所有',0"),
             QStringLiteral("exec p_tch_Card '%1','%1','所有'"),
+            QStringLiteral("exec p_tch_sp '%1','%1','所有'"),
             QStringLiteral("exec p_b_sptch '%1','%1','所有',''"),
             QStringLiteral("exec p_jxc_spml '%1','%1','所有'"),
         };

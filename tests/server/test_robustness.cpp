@@ -207,8 +207,11 @@ private slots:
         auto admin = server.connect();
         QVERIFY(admin);
         QCborMap r;
-        QVERIFY(admin->open(QStringLiteral("my@sql@% pragma integrity_check"), &r));
-        QCOMPARE(r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString(), QStringLiteral("ok"));
+        // The SQLite file's own check; PostgreSQL recovers from its log before it takes a connection.
+        if (!server.onPostgres()) {
+            QVERIFY(admin->open(QStringLiteral("my@sql@% pragma integrity_check"), &r));
+            QCOMPARE(r.value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toString(), QStringLiteral("ok"));
+        }
         for (int c = 0; c < kClients; ++c) {
             if (acknowledged[c].empty()) continue;
             QVERIFY(admin->open(QStringLiteral("my@sql@% select count(*), max(n) from t_crash where client=%1").arg(c), &r));

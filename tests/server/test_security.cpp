@@ -194,7 +194,7 @@ private slots:
                                                              << "select count(*) from s_card"
                                                              << ""
                                                              << "";
-        QTest::newRow("a temporary table of its own") << "create temp table work_list (bh); insert into work_list values (1)"
+        QTest::newRow("a temporary table of its own") << "create temp table work_list (bh varchar(20)); insert into work_list values (1)"
                                                       << "select 1"
                                                       << "nobody staffer setter admin"
                                                       << "";
@@ -267,8 +267,8 @@ private slots:
                                          << "NULL";
         QTest::newRow("through the staff view") << "select ifnull(mm, 'NULL') || mch from v_s_czy where bh='victim'"
                                                 << "NULL店长";
-        QTest::newRow("card digest") << "select ifnull(mm, 'NULL') || ye from s_card where bh='C1'"
-                                     << "NULL100";
+        QTest::newRow("card digest") << "select ifnull(mm, 'NULL') || bh from s_card where bh='C1'"
+                                     << "NULLC1";
         QTest::newRow("through the card list view") << "select ifnull(mm, 'NULL') from V_card_gl where bh='C1'"
                                                     << "NULL";
         QTest::newRow("guessed in a condition") << "select count(*) from s_czy where mm='" + kVictimDigest + "'"

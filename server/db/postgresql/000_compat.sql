@@ -307,3 +307,41 @@ CREATE FUNCTION vm_group_concat_step(acc text, value text) RETURNS text LANGUAGE
 $$;
 CREATE AGGREGATE group_concat(text, text) (SFUNC = vm_group_concat_step, STYPE = text);
 CREATE AGGREGATE group_concat(text) (SFUNC = vm_group_concat_step, STYPE = text);
+
+-- SQLite's printf() over numbers: %d and %f with zero padding, a width and a precision ("%.2f",
+-- "%05d"), %s and %%.
+CREATE FUNCTION printf(fmt text, VARIADIC args numeric[]) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  out text := '';
+  i int := 1;
+  n int := 0;
+  m text[];
+  v text;
+  x numeric;
+BEGIN
+  WHILE i <= length(fmt) LOOP
+    m := regexp_match(pg_catalog.substr(fmt, i), '^(%(0?)([0-9]*)(?:\.([0-9]+))?([dfs%]))');
+    IF m IS NULL THEN
+      out := out || pg_catalog.substr(fmt, i, 1);
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    i := i + length(m[1]);
+    IF m[5] = '%' THEN
+      out := out || '%';
+      CONTINUE;
+    END IF;
+    n := n + 1;
+    x := args[n];
+    v := CASE m[5] WHEN 'd' THEN coalesce(trunc(x), 0)::text
+                   WHEN 'f' THEN round(coalesce(x, 0), coalesce(m[4]::int, 6))::text
+                   ELSE coalesce(x::text, '') END;
+    IF m[3] <> '' AND length(v) < m[3]::int THEN
+      v := CASE WHEN m[2] = '0' AND m[5] <> 's' AND v LIKE '-%'
+                THEN '-' || lpad(pg_catalog.substr(v, 2), m[3]::int - 1, '0')
+                ELSE lpad(v, m[3]::int, CASE WHEN m[2] = '0' AND m[5] <> 's' THEN '0' ELSE ' ' END) END;
+    END IF;
+    out := out || v;
+  END LOOP;
+  RETURN out;
+END $$;

@@ -90,6 +90,10 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
         oneUse.emplace(db);
         rules = db.clientRules(client);
     }
+    const auto checkWrite = [&](const char* operation) {
+        if (!rules) return;
+        if (const QString why = rules->checkWrite(QLatin1String(operation), table); !why.isEmpty()) throw DbError(why);
+    };
     qint64 applied = 0;
     for (const QCborValue& c : changes) {
         if (!c.isMap()) throw DbError(QStringLiteral("请求的字段 changes 的每一项必须是映射"));
@@ -114,6 +118,7 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
                 marks << QStringLiteral("?%1").arg(params.size());
             }
             if (names.isEmpty()) throw DbError(QStringLiteral("插入的记录没有字段"));
+            checkWrite("Insert");
             db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), params);
         } else if (kind == QLatin1String("modify") || kind == QLatin1String("delete")) {
             QVariantList whereParams;
@@ -121,6 +126,7 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
             if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(target, where), whereParams).toLongLong() != 1)
                 throw DbError(notFound);
             if (kind == QLatin1String("delete")) {
+                checkWrite("Delete");
                 db.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where), whereParams);
             } else {
                 QStringList sets;
@@ -132,6 +138,7 @@ qint64 ApplyUpdates(Database& db, const QString& table, const QCborArray& fieldN
                     sets << QStringLiteral("%1 = ?%2").arg(quoteIdent(columns[k].name)).arg(params.size());
                 }
                 if (!sets.isEmpty()) {
+                    checkWrite("Update");
                     // The condition's parameters are numbered after the new values.
                     const QString condition = whereOld(fieldIdx, columns, oldRow, &params);
                     db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(QLatin1Char(',')), condition), params);

@@ -37,6 +37,15 @@ public:
     // The reason a compiled statement of a client (given by its text) is refused, also recorded
     // in the context; empty when it may run.
     virtual QString checkStatement(const QByteArray& text) = 0;
+    // The reason a write the server makes for the client ("Insert", "Update" or "Delete" of a
+    // table: a data set's changes) is refused, also recorded; empty when it may run. An engine
+    // that checks every compiled statement itself has nothing to add.
+    virtual QString checkWrite(const QString& operation, const QString& table)
+    {
+        Q_UNUSED(operation);
+        Q_UNUSED(table);
+        return {};
+    }
 };
 
 // The server's message for a row refused because a key already holds its value (`columns` as

@@ -170,6 +170,15 @@ QString PgClientRules::checkWrites(const QByteArray& text)
     return {};
 }
 
+QString PgClientRules::checkWrite(const QString& operation, const QString& table)
+{
+    // A data set's statements carry parameters, which a plan cannot be made for: the rules are
+    // asked for the table directly.
+    if (const QString why = writeRefusal(operation, table); !why.isEmpty()) return refuse(why);
+    m_context->written.clear();
+    return {};
+}
+
 QString PgClientRules::writeRefusal(const QString& operation, const QString& relation)
 {
     const QString table = relation.toLower();

@@ -18,6 +18,7 @@ public:
     PgClientRules(PgDatabase& db, ClientContext* context);
     ~PgClientRules() override;
     QString checkStatement(const QByteArray& text) override;
+    QString checkWrite(const QString& operation, const QString& table) override;
 
 private:
     QString refuse(const QString& why);

@@ -375,19 +375,49 @@ private slots:
     }
 
     // A data set's changes go through the same rules as a command text.
+    void applyUpdatesKeepsTheRules_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QCborArray>("oldRow");
+        QTest::addColumn<QCborArray>("newRow");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a balance") << "select bh, ye from s_card where bh='C1'"
+                                   << "modify" << QCborArray{QStringLiteral("C1"), 100} << QCborArray{QStringLiteral("C1"), 5000}
+                                   << "余额";
+        QTest::newRow("the file only admin uploads") << "select mch, bh from s_newrj"
+                                                     << "insert" << QCborArray{} << QCborArray{QStringLiteral("x.bin"), QByteArray("x")}
+                                                     << "admin";
+        QTest::newRow("an operator without the right") << "select bh, mch from s_czy where bh='staffer'"
+                                                       << "delete" << QCborArray{QStringLiteral("staffer"), QStringLiteral("人事")}
+                                                       << QCborArray{} << "用户设置";
+    }
     void applyUpdatesKeepsTheRules()
     {
+        QFETCH(QString, query);
+        QFETCH(QString, kind);
+        QFETCH(QCborArray, oldRow);
+        QFETCH(QCborArray, newRow);
+        QFETCH(QString, words);
         RemoteConnection& nobody = *m_as.at(QStringLiteral("nobody"));
+        const QString before = QueryValue(*m_admin, QStringLiteral("select count(*) || '/' || ifnull(max(ye), 0) from s_card")) +
+                               QueryValue(*m_admin, QStringLiteral("select count(*) from s_newrj")) +
+                               QueryValue(*m_admin, QStringLiteral("select count(*) from s_czy"));
         QCborMap r;
-        QVERIFY(nobody.open(QStringLiteral("my@sql@% select bh, ye from s_card where bh='C1'"), &r));
-        QCborArray fields{QStringLiteral("bh"), QStringLiteral("ye")};
+        QVERIFY(nobody.open(QStringLiteral("my@sql@% ") + query, &r));
+        QCborArray fields;
+        for (const QCborValue& f : r.value(QLatin1String("fields")).toArray())
+            fields << f.toMap().value(QLatin1String("name")).toString();
         QCborMap change;
-        change[QLatin1String("kind")] = QLatin1String("modify");
-        change[QLatin1String("old")] = QCborArray{QStringLiteral("C1"), 100};
-        change[QLatin1String("new")] = QCborArray{QStringLiteral("C1"), 5000};
+        change[QLatin1String("kind")] = kind;
+        if (!oldRow.isEmpty()) change[QLatin1String("old")] = oldRow;
+        if (!newRow.isEmpty()) change[QLatin1String("new")] = newRow;
         QVERIFY(!nobody.apply(fields, QCborArray{change}));
-        QVERIFY2(nobody.lastError().contains(QStringLiteral("余额")), qPrintable(nobody.lastError()));
-        QCOMPARE(QueryValue(*m_admin, QStringLiteral("select ye from s_card where bh='C1'")), QStringLiteral("100.00"));
+        QVERIFY2(nobody.lastError().contains(words), qPrintable(nobody.lastError()));
+        QCOMPARE(QueryValue(*m_admin, QStringLiteral("select count(*) || '/' || ifnull(max(ye), 0) from s_card")) +
+                     QueryValue(*m_admin, QStringLiteral("select count(*) from s_newrj")) +
+                     QueryValue(*m_admin, QStringLiteral("select count(*) from s_czy")),
+                 before);
     }
 
     // One connection, one operator: logging in again as someone else is refused.

@@ -33,7 +33,7 @@ QStringList SearchGrams(const QStringList& texts)
     return grams;
 }
 
-QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text)
+QString SearchGramKeys(const QString& gramTable, const QString& text)
 {
     // Longer pieces are far more selective (among digits above all: a three-digit piece is held
     // by thousands of a million cards, a four-digit one by hundreds); shorter ones serve a short
@@ -45,8 +45,7 @@ QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, 
     const QStringList& usable = !literal[4].isEmpty() ? literal[4] : !literal[3].isEmpty() ? literal[3] : literal[2];
     if (usable.isEmpty()) return {};
     if (usable.size() == 1)
-        return QStringLiteral("%1 in (select bh from %2 where gram=%3)")
-            .arg(keyColumn, gramTable, QuoteSql(usable.first()));
+        return QStringLiteral("select bh from %1 where gram=%2").arg(gramTable, QuoteSql(usable.first()));
     // The two rarest pieces by the server's counts (a piece no key holds counts 0 and empties
     // the search at once).
     QStringList values;
@@ -55,8 +54,14 @@ QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, 
                                "(select v.column1 from (values %1) v left join %2_n c on c.gram=v.column1 "
                                "order by ifnull(c.n,0),v.column1 limit 1 offset %3)")
                                .arg(values.join(QLatin1Char(',')), gramTable);
-    return QStringLiteral("%1 in (select bh from %2 where gram=%3 intersect select bh from %2 where gram=%4)")
-        .arg(keyColumn, gramTable, rarest.arg(0), rarest.arg(1));
+    return QStringLiteral("select bh from %1 where gram=%2 intersect select bh from %1 where gram=%3")
+        .arg(gramTable, rarest.arg(0), rarest.arg(1));
+}
+
+QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text)
+{
+    const QString keys = SearchGramKeys(gramTable, text);
+    return keys.isEmpty() ? QString() : QStringLiteral("%1 in (%2)").arg(keyColumn, keys);
 }
 
 }  // namespace common

@@ -23,5 +23,8 @@ VMCOMMON_EXPORT QStringList SearchGrams(const QStringList& texts);
 // (shorter than two characters, or only pieces holding '%' or '_'): the search then reads the
 // table. The grams are quoted.
 VMCOMMON_EXPORT QString SearchGramCondition(const QString& keyColumn, const QString& gramTable, const QString& text);
+// The same keys as a query of one column `bh` ("select bh from ..."), for a condition that adds
+// other keys to them with a union; empty as above.
+VMCOMMON_EXPORT QString SearchGramKeys(const QString& gramTable, const QString& text);
 
 }  // namespace common

@@ -57,12 +57,15 @@ QString LookupSearchStatement(int mode, const QString& t)
     const QString like = common::QuoteSql(QLatin1Char('%') + t + QLatin1Char('%'));
     const QString exact = common::QuoteSql(t);
     // Cards and members: the rows holding the text's grams (docs/scale.md), or with the mobile or
-    // certificate number typed, then the search's own comparison.
-    const QString cardGrams = common::SearchGramCondition(QStringLiteral("bh"), QStringLiteral("t_search_card"), t);
+    // certificate number typed, then the search's own comparison. The candidates are one list of
+    // numbers (a union, not an "or" of two conditions), which every planner reads as the few rows
+    // it is, instead of walking the whole table in number order to fill the first page.
+    const QString cardGrams = common::SearchGramKeys(QStringLiteral("t_search_card"), t);
     const QString cardCandidates =
         cardGrams.isEmpty()
             ? QString()
-            : QStringLiteral("(%1 or xxbh in (select bh from s_hy_ren where sjtel=%2 or zhjvalue=%2)) and ")
+            : QStringLiteral("bh in (select bh from (%1) as g union select bh from s_card where xxbh in "
+                             "(select bh from s_hy_ren where sjtel=%2 or zhjvalue=%2)) and ")
                   .arg(cardGrams, exact);
     const QString cardMatch = cardCandidates + QStringLiteral(
                                                    "(cardzjm like %1 or mch like %1 or sjtel=%2 or zhjvalue=%2 or "
@@ -70,10 +73,11 @@ QString LookupSearchStatement(int mode, const QString& t)
                                                    .arg(like, exact);
     switch (mode) {
         case kLookupMembers: {
-            const QString grams =
-                common::SearchGramCondition(QStringLiteral("bh"), QStringLiteral("t_search_member"), t);
+            const QString grams = common::SearchGramKeys(QStringLiteral("t_search_member"), t);
             const QString candidates =
-                grams.isEmpty() ? QString() : QStringLiteral("(%1 or sjtel=%2) and ").arg(grams, exact);
+                grams.isEmpty() ? QString()
+                                : QStringLiteral("bh in (select bh from (%1) as g union select bh from s_hy_ren where sjtel=%2) and ")
+                                      .arg(grams, exact);
             return QStringLiteral("select * from s_hy_ren where %1(zjm like %2 or mch like %2 or sjtel=%3)")
                 .arg(candidates, like, exact);
         }

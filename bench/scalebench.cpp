@@ -533,7 +533,8 @@ int ToPostgres(const QString& dir)
             db->run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?1, ?2), (SELECT coalesce(max(%2), 0) + 1 FROM %1), false)")
                         .arg(r.at(0).toString(), r.at(1).toString()),
                     {r.at(0).toString(), r.at(1).toString()});
-        db->run(QStringLiteral("ANALYZE"));
+        // Vacuumed too, as a database in daily use is: index-only reads need the visibility map.
+        db->run(QStringLiteral("VACUUM (ANALYZE)"));
         out << "loaded " << total << " rows into " << kPgScaleDatabase << " in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
     } catch (const server::DbError& e) {
         out << "loading failed: " << e.message() << Qt::endl;

@@ -428,6 +428,13 @@ QString TranslateSql(const QString& text, Dialect dialect)
                     continue;
                 }
             }
+            // SQLite's LIKE ignores the case of ASCII letters; PostgreSQL's ILIKE is that LIKE.
+            if (pg && lower == QLatin1String("like") && !qualified && next != QLatin1Char('(')) {
+                out += QStringLiteral("ILIKE");
+                previousToken = lower;
+                i = j;
+                continue;
+            }
             if (next == QLatin1Char('(') && !qualified) {
                 if (!pg && lower == QLatin1String("left")) out += QStringLiteral("vm_left");
                 else if (!pg && lower == QLatin1String("right")) out += QStringLiteral("vm_right");

@@ -23,7 +23,8 @@ enum class Dialect { Sqlite, Postgres };
 // objects. PostgreSQL: the prefix "dbo."; `isnull(` and `ifnull(` as coalesce(; the scalar
 // max(a, b) and min(a, b) as greatest( and least(; [name] and `name` as "name"; parameters
 // ?N and ? as $N; INSERT OR IGNORE as an insert that does nothing on a conflict; blob literals
-// X'..' as bytea; and a subquery in FROM or JOIN without a name gets one.
+// X'..' as bytea; LIKE as ILIKE (SQLite's LIKE ignores the case of ASCII letters); and a
+// subquery in FROM or JOIN without a name gets one.
 QString TranslateSql(const QString& text, Dialect dialect = Dialect::Sqlite);
 
 // The statements of a text (comments and blanks between them dropped), split at semicolons

@@ -353,18 +353,6 @@ int Generate(const QString& dir, double scale)
 // $VMHYGL_PG_DIR names.
 const QString kPgScaleDatabase = QStringLiteral("vmscale");
 
-std::optional<server::PgSettings> ClusterSettings()
-{
-    QFile port(qEnvironmentVariable("VMHYGL_PG_DIR") + QStringLiteral("/port"));
-    if (!port.open(QIODevice::ReadOnly)) return std::nullopt;
-    server::PgSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = QString::fromLatin1(port.readAll()).trimmed();
-    s.user = QStringLiteral("postgres");
-    s.database = QStringLiteral("postgres");
-    return s;
-}
-
 std::unique_ptr<server::Database> OpenOf(testsupport::ServerFixture& f)
 {
     return server::OpenDatabase(server::ReadServerConfig(f.folder()));
@@ -466,7 +454,7 @@ void AppendCopyValue(QByteArray* line, sqlite3_stmt* st, int c)
 // loads (the rows already hold what they would have done), then numbers and statistics.
 int ToPostgres(const QString& dir)
 {
-    const auto cluster = ClusterSettings();
+    const auto cluster = testsupport::PgClusterSettings();
     if (!cluster) {
         out << "VMHYGL_PG_DIR names no cluster started by scripts/pgcluster" << Qt::endl;
         return 1;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "server/protecteddata.h"
+#include "server/sql/compat.h"
 
 namespace server {
 namespace {
@@ -37,26 +38,13 @@ int refuse(ClientContext& context, const QString& why)
     return SQLITE_DENY;
 }
 
-// The first keyword of a statement's text, comments and blanks skipped.
-QString firstKeyword(const char* sql)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^(?:\s+|--[^\n]*(?:\n|$)|/\*.*?\*/)*([A-Za-z_]+))"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    const auto m = re.match(QString::fromUtf8(sql ? sql : ""));
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-
 // Whether a statement resolves conflicts by replacing rows: REPLACE INTO, INSERT OR REPLACE,
 // UPDATE OR REPLACE (also after a WITH clause); literals and comments are left out of the search.
 bool replaces(const char* sql)
 {
-    static const QRegularExpression noise(QStringLiteral(R"('(?:[^']|'')*'|"(?:[^"]|"")*"|--[^\n]*|/\*.*?\*/)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression re(QStringLiteral(R"(\b(?:or\s+replace|replace\s+into)\b)"),
                                        QRegularExpression::CaseInsensitiveOption);
-    QString text = QString::fromUtf8(sql ? sql : "");
-    text.replace(noise, QStringLiteral(" "));
-    return re.match(text).hasMatch();
+    return re.match(sqlcompat::CodeOnly(QString::fromUtf8(sql ? sql : ""))).hasMatch();
 }
 
 QString text(const char* s)
@@ -189,7 +177,7 @@ ClientAuthorizer::~ClientAuthorizer()
 
 QString ClientAuthorizer::checkStatement(const QByteArray& text)
 {
-    const QString keyword = firstKeyword(text.constData());
+    const QString keyword = sqlcompat::FirstKeyword(QString::fromUtf8(text));
     if (keyword == QLatin1String("vacuum")) refuse(*m_context, QStringLiteral("命令文本不能执行 VACUUM"));
     // REPLACE removes the row it collides with without its delete rules: a card holding value,
     // or a money row, would go (and come back with other figures) unseen.

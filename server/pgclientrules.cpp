@@ -7,6 +7,7 @@
 
 #include "server/pgdatabase.h"
 #include "server/protecteddata.h"
+#include "server/sql/compat.h"
 
 namespace server {
 namespace {
@@ -17,12 +18,7 @@ const QString kClientSchema = QStringLiteral("vmclient");
 // The text of a statement with its literals and comments blanked out, lower case.
 QString codeOnly(const QString& text)
 {
-    static const QRegularExpression noise(
-        QStringLiteral(R"('(?:[^']|'')*'|"(?:[^"]|"")*"|--[^\n]*|/\*.*?\*/|\$([A-Za-z_]\w*)?\$.*?\$\1\$)"),
-        QRegularExpression::DotMatchesEverythingOption);
-    QString t = text;
-    t.replace(noise, QStringLiteral(" "));
-    return t.toLower();
+    return sqlcompat::CodeOnly(text).toLower();
 }
 
 // Functions that change the session, take the writers' lock or run a query text of their own

@@ -164,20 +164,11 @@ struct Params {
     int count() const { return int(values.size()); }
 };
 
-// The first keyword of a statement, comments and blanks skipped.
-QString firstKeyword(const QString& statement)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^(?:\s+|--[^\n]*(?:\n|$)|/\*.*?\*/|\()*([A-Za-z_]+))"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    const auto m = re.match(statement);
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-
 bool returnsRows(const QString& statement)
 {
     static const QStringList kinds = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
                                       QStringLiteral("table"), QStringLiteral("explain"), QStringLiteral("show")};
-    return kinds.contains(firstKeyword(statement));
+    return kinds.contains(sqlcompat::FirstKeyword(statement));
 }
 
 // Every use of a parameter that a statement uses more than once becomes a parameter of its own
@@ -511,7 +502,7 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
     static const QStringList writing = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
                                         QStringLiteral("merge")};
     for (const QString& s : std::as_const(statements))
-        if (writing.contains(firstKeyword(s))) throw DbError(kReadOnlyRefusal);
+        if (writing.contains(sqlcompat::FirstKeyword(s))) throw DbError(kReadOnlyRefusal);
     for (QString& s : statements) {
         s = sqlcompat::TranslateSql(s, sqlcompat::Dialect::Postgres);
         if (hooks.check) hooks.check(s.toUtf8());
@@ -533,6 +524,7 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
             }
         }
     } end{this, own};
+    // A failure that is a write in the read-only transaction says so as SQLite does.
     const auto readOnlyRefusal = [this](const DbError& e) {
         if (m_message.contains(QLatin1String("read-only transaction"))) throw DbError(kReadOnlyRefusal);
         throw e;
@@ -552,13 +544,7 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
     PQsetSingleRowMode(m_conn);
     PgCursor cursor(*this);
     switch (StreamResult(cursor, head, sink, [this] { return failure(); })) {
-    case StreamOutcome::FailedUnsent:
-        try {
-            throw DbError(failure());
-        } catch (const DbError& e) {
-            readOnlyRefusal(e);
-        }
-        break;
+    case StreamOutcome::FailedUnsent: readOnlyRefusal(DbError(failure())); break;
     case StreamOutcome::Stopped: return false;
     case StreamOutcome::Done:
     case StreamOutcome::FailedSent: break;

@@ -494,6 +494,24 @@ QString TranslateSql(const QString& text, Dialect dialect)
     return out;
 }
 
+QString FirstKeyword(const QString& statement)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^(?:\s+|--[^\n]*(?:\n|$)|/\*.*?\*/|\()*([A-Za-z_]+))"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(statement);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+QString CodeOnly(const QString& statement)
+{
+    static const QRegularExpression noise(
+        QStringLiteral(R"('(?:[^']|'')*'|"(?:[^"]|"")*"|--[^\n]*|/\*.*?\*/|\$([A-Za-z_]\w*)?\$.*?\$\1\$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString t = statement;
+    t.replace(noise, QStringLiteral(" "));
+    return t;
+}
+
 QStringList SplitStatements(const QString& text)
 {
     QStringList out;

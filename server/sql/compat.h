@@ -27,6 +27,13 @@ enum class Dialect { Sqlite, Postgres };
 // subquery in FROM or JOIN without a name gets one.
 QString TranslateSql(const QString& text, Dialect dialect = Dialect::Sqlite);
 
+// The first keyword of a statement, lower case; blanks, comments and opening parentheses skipped.
+QString FirstKeyword(const QString& statement);
+
+// A statement's text with its literals, quoted names, comments and dollar quotes blanked out, so
+// that a search for words finds only the statement's own.
+QString CodeOnly(const QString& statement);
+
 // The statements of a text (comments and blanks between them dropped), split at semicolons
 // outside literals, quoted names, comments and dollar quotes.
 QStringList SplitStatements(const QString& text);

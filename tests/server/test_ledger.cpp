@@ -45,11 +45,6 @@ QString LineCall(const QString& czy, const QString& card, const QString& goods, 
         .arg(czy, card, goods, sl, je, QString::number(flag));
 }
 
-QString Today()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 }  // namespace
 
 class TestLedger : public QObject {

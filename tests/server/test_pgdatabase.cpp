@@ -18,6 +18,7 @@
 #include "server/serverstate.h"
 #include "server/servicecontroller.h"
 #include "server/statementwatch.h"
+#include "tests/support/serverfixture.h"
 
 using server::DbError;
 using server::PgDatabase;
@@ -40,13 +41,9 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString dir = qEnvironmentVariable("VMHYGL_PG_DIR");
-        QFile port(dir + QStringLiteral("/port"));
-        QVERIFY2(!dir.isEmpty() && port.open(QIODevice::ReadOnly),
-                 "no PostgreSQL cluster: VMHYGL_PG_DIR must name a folder started by scripts/pgcluster");
-        m_settings.host = QStringLiteral("127.0.0.1");
-        m_settings.port = QString::fromLatin1(port.readAll()).trimmed();
-        m_settings.user = QStringLiteral("postgres");
+        const auto cluster = testsupport::PgClusterSettings();
+        QVERIFY2(cluster, "no PostgreSQL cluster: VMHYGL_PG_DIR must name a folder started by scripts/pgcluster");
+        m_settings = *cluster;
         m_name = QStringLiteral("vmt_driver_%1").arg(QCoreApplication::applicationPid());
         auto admin = connectTo(QStringLiteral("postgres"));
         admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));

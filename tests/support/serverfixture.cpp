@@ -33,22 +33,17 @@ bool TestsOnPostgres()
     return qEnvironmentVariable("VMHYGL_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-// The throwaway cluster's connection settings (database "postgres"); empty host when there is none.
-server::PgSettings clusterSettings()
+std::optional<server::PgSettings> PgClusterSettings()
 {
-    server::PgSettings s;
     QFile port(qEnvironmentVariable("VMHYGL_PG_DIR") + QStringLiteral("/port"));
-    if (!port.open(QIODevice::ReadOnly)) return {QString(), QString(), QString(), QString(), QString()};
+    if (!port.open(QIODevice::ReadOnly)) return std::nullopt;
+    server::PgSettings s;
     s.host = QStringLiteral("127.0.0.1");
     s.port = QString::fromLatin1(port.readAll()).trimmed();
     s.database = QStringLiteral("postgres");
     s.user = QStringLiteral("postgres");
     return s;
 }
-
-}  // namespace
 
 quint16 FreePort()
 {
@@ -74,15 +69,15 @@ ServerFixture::ServerFixture()
     ini.setValue(QStringLiteral("DataBaseName"), QStringLiteral("vmhygl"));
     ini.setValue(QStringLiteral("Port"), QString::number(m_port));
     if (!TestsOnPostgres()) return;
-    const server::PgSettings cluster = clusterSettings();
-    if (cluster.host.isEmpty()) {
+    const auto cluster = PgClusterSettings();
+    if (!cluster) {
         m_setupError = QStringLiteral("VMHYGL_TEST_ENGINE=postgresql, but VMHYGL_PG_DIR names no cluster started by scripts/pgcluster");
         return;
     }
     static int made = 0;
     const QString name = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
     try {
-        auto admin = server::PgDatabase::connect(cluster);
+        auto admin = server::PgDatabase::connect(*cluster);
         admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
         admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
     } catch (const server::DbError& e) {
@@ -92,18 +87,19 @@ ServerFixture::ServerFixture()
     m_pgDatabase = name;
     QFile::copy(QStringLiteral(VMHYGL_PG_SCHEMA), dir + QStringLiteral("/template/vmhygl_postgresql.sql"));
     ini.setValue(QStringLiteral("Engine"), QStringLiteral("postgresql"));
-    ini.setValue(QStringLiteral("IP"), cluster.host);
-    ini.setValue(QStringLiteral("DbPort"), cluster.port);
-    ini.setValue(QStringLiteral("user"), cluster.user);
+    ini.setValue(QStringLiteral("IP"), cluster->host);
+    ini.setValue(QStringLiteral("DbPort"), cluster->port);
+    ini.setValue(QStringLiteral("user"), cluster->user);
     ini.setValue(QStringLiteral("DataBaseName"), name);
 }
 
 ServerFixture::~ServerFixture()
 {
     stop();
-    if (m_pgDatabase.isEmpty()) return;
+    const auto cluster = PgClusterSettings();
+    if (m_pgDatabase.isEmpty() || !cluster) return;
     try {
-        auto admin = server::PgDatabase::connect(clusterSettings());
+        auto admin = server::PgDatabase::connect(*cluster);
         admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
     } catch (const server::DbError& e) {
         qWarning("dropping %s: %s", qPrintable(m_pgDatabase), qPrintable(e.message()));

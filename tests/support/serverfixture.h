@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 #include "common/remoteconnection.h"
 
@@ -74,6 +75,9 @@ private:
 
 // True when the tests run against PostgreSQL (VMHYGL_TEST_ENGINE=postgresql).
 bool TestsOnPostgres();
+// The throwaway cluster that $VMHYGL_PG_DIR names (scripts/pgcluster), as user postgres on its
+// database "postgres"; nothing when there is none.
+std::optional<server::PgSettings> PgClusterSettings();
 
 // The first value of a query's first row as text ("ERROR <message>" when it fails), for
 // checking what a test wrote.

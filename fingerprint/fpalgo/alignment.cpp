@@ -402,7 +402,7 @@ double Assurance(const Candidate& c, const GridRecord& live, const GridRecord& s
 }  // namespace
 
 // Least assurance of an accepted alignment (the benchmark tools vary it).
-double gMinScore = -0.85;
+double gMinScore = -0.7;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {

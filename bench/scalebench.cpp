@@ -250,12 +250,15 @@ struct Statement {
 };
 
 // What a list that fetches as it is shown sends for its first screen (client::OpenPagedQuery).
-QString FirstPage(const QString& sql)
+QString FirstPage(const QString& sql, const common::PageOptions& options = {})
 {
     common::PagedStatements st;
     st.base = common::PagedStatements::withoutOrder(sql);
-    st.key = QStringLiteral("bh");
-    return st.page(std::nullopt, common::PageOptions{}.pageSize);
+    st.key = options.key;
+    st.keyDescending = options.descending;
+    st.sortField = options.sortField;
+    st.sortAscending = !options.sortDescending;
+    return st.page(std::nullopt, options.pageSize);
 }
 
 // The statements the windows run in daily work, aimed at rows the generator made.
@@ -279,7 +282,9 @@ std::vector<Statement> DailyStatements(qint64 members)
         {QStringLiteral("goods by code"), QStringLiteral("select * from s_goods where bh='G00042'")},
         {QStringLiteral("goods lookup by mnemonic"), FirstPage(client::LookupSearchStatement(client::kLookupGoods, QStringLiteral("SP4242")))},
         // The generator's last full day: the run's own day holds no documents of the branch yet.
-        {QStringLiteral("a day's documents"), client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today.addDays(-1))},
+        {QStringLiteral("a day's documents"),
+         FirstPage(client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today.addDays(-1)),
+                   client::LookupPageOptions(client::kLookupDocuments))},
         {QStringLiteral("documents of a card"),
          QStringLiteral("select * from t_sale_hz where cardbh=%1 order by dh desc").arg(common::QuoteSql(scaledata::CardNumber(n)))},
         {QStringLiteral("documents of a branch today"),

@@ -421,7 +421,9 @@ struct DataSet::Paging {
     PagedStatements statements;
     int pageSize = 500;
     int keyColumn = -1;
-    int sortColumn = -1;     // the server's sort field, -1 for the key alone
+    int sortColumn = -1;         // the server's sort field, -1 for the key alone
+    int openingSortColumn = -1;  // the order it opened in, which clearing a sort returns to
+    bool openingAscending = true;
     qint64 serverCount = 0;  // rows of the whole set when opened, with this set's merged changes
     bool totalsKnown = false;
     QList<int> sumColumns;   // asked for with the count
@@ -571,16 +573,17 @@ QString PagedStatements::afterCondition(const QVariant& sortValue, const QVarian
     const QString kv = literal(keyType, keyValue);
     if (sortField.isEmpty()) return k + (keyDescending ? QStringLiteral(" < ") : QStringLiteral(" > ")) + kv;
     const QString f = identifier(sortField);
+    // A row value comparison, which both engines read as a range of an index on (sort, key): the
+    // next page starts where the last ended, however deep.
     if (sortAscending) {
         // Ascending: NULL first.
         if (isNullValue(sortValue)) return QStringLiteral("((%1 is null and %2 > %3) or %1 is not null)").arg(f, k, kv);
-        const QString fv = literal(sortType, sortValue);
-        return QStringLiteral("(%1 > %2 or (%1 = %2 and %3 > %4))").arg(f, fv, k, kv);
+        return QStringLiteral("(%1, %2) > (%3, %4)").arg(f, k, literal(sortType, sortValue), kv);
     }
-    // Descending: NULL last.
+    // Descending: NULL last. "+" keeps the NULL rows from being read through an index of their
+    // own and sorted with the rest: the walk in index order goes on.
     if (isNullValue(sortValue)) return QStringLiteral("(%1 is null and %2 < %3)").arg(f, k, kv);
-    const QString fv = literal(sortType, sortValue);
-    return QStringLiteral("(%1 < %2 or (%1 = %2 and %3 < %4) or %1 is null)").arg(f, fv, k, kv);
+    return QStringLiteral("((%1, %2) < (%3, %4) or +%1 is null)").arg(f, k, literal(sortType, sortValue), kv);
 }
 
 QString PagedStatements::page(const std::optional<QVariantList>& after, int limit) const
@@ -640,6 +643,8 @@ bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetc
     statements.base = PagedStatements::withoutOrder(sql);
     statements.key = options.key;
     statements.keyDescending = options.descending;
+    statements.sortField = options.sortField;
+    statements.sortAscending = !options.sortDescending;
     QByteArray body;
     if (!fetcher(statements.page(std::nullopt, options.pageSize), &body)) return false;
     QList<FieldDef> fields;
@@ -659,6 +664,14 @@ bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetc
         if (options.key.compare(fields[i].name, Qt::CaseInsensitive) == 0) paging->keyColumn = i;
     if (paging->keyColumn < 0) return false;
     statements.keyType = fields[paging->keyColumn].type;
+    if (!options.sortField.isEmpty()) {
+        for (int i = 0; i < fields.size() && paging->sortColumn < 0; ++i)
+            if (options.sortField.compare(fields[i].name, Qt::CaseInsensitive) == 0) paging->sortColumn = i;
+        if (paging->sortColumn < 0) return false;
+        statements.sortType = fields[paging->sortColumn].type;
+        paging->openingSortColumn = paging->sortColumn;
+        paging->openingAscending = statements.sortAscending;
+    }
     paging->statements = statements;
 
     for (const QString& name : options.sumFields) {
@@ -673,6 +686,7 @@ bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetc
     m_paging = std::move(paging);
     startPages(rows);
     reset(fields, std::move(rows));
+    if (m_paging->sortColumn >= 0) m_sortAscending = m_paging->statements.sortAscending;
     return true;
 }
 
@@ -1727,10 +1741,11 @@ bool DataSet::sortBy(QStringView fieldName, bool ascending)
 void DataSet::clearSort()
 {
     if (m_paging) {
-        // The key's own order again, from the first row.
-        if (m_paging->sortColumn < 0) return;
+        // The order it opened in again, from the first row.
+        const int opening = m_paging->openingSortColumn;
+        if (m_paging->sortColumn == opening && (opening < 0 || m_sortAscending == m_paging->openingAscending)) return;
         postPending();
-        restartOnServer(-1, true, false);
+        restartOnServer(opening, m_paging->openingAscending, false);
         return;
     }
     if (m_sortColumn < 0) return;

@@ -66,6 +66,11 @@ VMCOMMON_EXPORT std::optional<QVariant> ConvertFieldValue(const FieldDef& field,
 struct PageOptions {
     QString key = QStringLiteral("bh");
     bool descending = false;  // the key's order when no other sort is set
+    // The order the list opens in, before the key (empty: by the key alone), and where clearing
+    // the operator's sort goes back to. A field with an index that starts with it and ends with
+    // the key lets the server read the first page without sorting the whole set.
+    QString sortField;
+    bool sortDescending = false;
     int pageSize = 150;
     // Footer sums asked for at once, with the count, in the one aggregate statement.
     QStringList sumFields;

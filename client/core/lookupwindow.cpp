@@ -44,9 +44,10 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today)
         case kLookupStaff:
             return QStringLiteral("select * from s_czy  where flag=0 order by bh");
         case kLookupDocuments:
-            // "+dh": the day's few documents are found by the date index and sorted, rather than
-            // every document read in number order (the planner cannot tell how few they are).
-            return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by +dh desc")
+            // Newest day first, then by number: the order of the date index, so a page of a busy
+            // day is read from the index, neither every document in number order nor the whole
+            // day sorted.
+            return QStringLiteral("select * from t_sale_hz  where rq>=%1 order by rq desc, dh desc")
                 .arg(common::QuoteSql(common::DateText(today)));
     }
     return {};
@@ -62,11 +63,11 @@ QString LookupSearchStatement(int mode, const QString& t)
     // it is, instead of walking the whole table in number order to fill the first page.
     const QString cardGrams = common::SearchGramKeys(QStringLiteral("t_search_card"), t);
     const QString cardCandidates =
-        cardGrams.isEmpty()
-            ? QString()
-            : QStringLiteral("bh in (select bh from (%1) as g union select bh from s_card where xxbh in "
-                             "(select bh from s_hy_ren where sjtel=%2 or zhjvalue=%2)) and ")
-                  .arg(cardGrams, exact);
+        cardGrams.isEmpty() ? QString()
+                            : QStringLiteral(
+                                  "bh in (select bh from (%1) as g union select bh from s_card where xxbh in "
+                                  "(select bh from s_hy_ren where sjtel=%2 or zhjvalue=%2)) and ")
+                                  .arg(cardGrams, exact);
     const QString cardMatch = cardCandidates + QStringLiteral(
                                                    "(cardzjm like %1 or mch like %1 or sjtel=%2 or zhjvalue=%2 or "
                                                    "hyzjm like %1)")
@@ -75,9 +76,11 @@ QString LookupSearchStatement(int mode, const QString& t)
         case kLookupMembers: {
             const QString grams = common::SearchGramKeys(QStringLiteral("t_search_member"), t);
             const QString candidates =
-                grams.isEmpty() ? QString()
-                                : QStringLiteral("bh in (select bh from (%1) as g union select bh from s_hy_ren where sjtel=%2) and ")
-                                      .arg(grams, exact);
+                grams.isEmpty()
+                    ? QString()
+                    : QStringLiteral(
+                          "bh in (select bh from (%1) as g union select bh from s_hy_ren where sjtel=%2) and ")
+                          .arg(grams, exact);
             return QStringLiteral("select * from s_hy_ren where %1(zjm like %2 or mch like %2 or sjtel=%3)")
                 .arg(candidates, like, exact);
         }
@@ -97,11 +100,25 @@ QString LookupSearchStatement(int mode, const QString& t)
             return QStringLiteral("select * from s_czy where flag=0 and (zjm like %1 or mch like %1) order by bh")
                 .arg(like);
         case kLookupDocuments:
-            // Sales documents have no code column: they are ordered by number.
-            return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by dh desc")
+            // Sales documents have no code column: newest day first, then by number.
+            return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
                 .arg(like, exact);
     }
     return {};
+}
+
+common::PageOptions LookupPageOptions(int mode)
+{
+    // Every list fetches as it is shown: documents by day and number (the date index), the
+    // others by their number.
+    common::PageOptions options;
+    if (mode == kLookupDocuments) {
+        options.key = QStringLiteral("dh");
+        options.descending = true;
+        options.sortField = QStringLiteral("rq");
+        options.sortDescending = true;
+    }
+    return options;
 }
 
 QList<LookupColumn> LookupColumns(int mode)
@@ -244,12 +261,7 @@ void TForm_help::search()
 
 void TForm_help::openList(const QString& sql)
 {
-    // A day's documents are few and found by their date index: read whole. Every other list
-    // fetches as it is shown, by its number.
-    if (m_mode == kLookupDocuments)
-        OpenQuery(sql, m_rows);
-    else
-        OpenPagedQuery(sql, m_rows);
+    OpenPagedQuery(sql, m_rows, LookupPageOptions(m_mode));
 }
 
 bool TForm_help::eventFilter(QObject* watched, QEvent* event)

@@ -44,6 +44,8 @@ QString LookupStatement(int mode, const QString& branch, const QDate& today);
 // The statement of a search for `text` (which holds no single quote).
 QString LookupSearchStatement(int mode, const QString& text);
 QList<LookupColumn> LookupColumns(int mode);
+// How a mode's list fetches as it is shown: its key, and the order it opens in.
+common::PageOptions LookupPageOptions(int mode);
 QList<LookupPrivacy> LookupPrivacyRules(int mode);
 
 // The one lookup window "信息": lists the rows of a mode, narrows them by a search, and closes

@@ -16,6 +16,8 @@ CREATE INDEX ix_s_hy_ren_zhjvalue ON s_hy_ren (zhjvalue);
 -- history), and lines by day for the reports.
 CREATE INDEX ix_t_sale_hz_rq ON t_sale_hz (rq, gsbh);
 CREATE INDEX ix_t_sale_hz_gsbh_rq ON t_sale_hz (gsbh, rq);
+-- The lookup's documents, a page at a time, newest day first and then by number.
+CREATE INDEX ix_t_sale_hz_rq_dh ON t_sale_hz (rq, dh);
 DROP INDEX ix_t_sale_hz_cardbh;
 CREATE INDEX ix_t_sale_hz_cardbh ON t_sale_hz (cardbh, xxrq);
 CREATE INDEX ix_t_sale_mx_rq ON t_sale_mx (rq);

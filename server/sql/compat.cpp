@@ -469,7 +469,8 @@ QString TranslateSql(const QString& text, Dialect dialect)
                 QStringLiteral(","),    QStringLiteral("="),     QStringLiteral("<"),    QStringLiteral(">")};
             qsizetype k = i + 1;
             while (k < n && text.at(k).isSpace()) ++k;
-            if (before.contains(previousToken) && k < n && isIdentChar(text.at(k)) && !text.at(k).isDigit()) {
+            if (before.contains(previousToken) && k < n &&
+                ((isIdentChar(text.at(k)) && !text.at(k).isDigit()) || text.at(k) == QLatin1Char('"'))) {
                 ++i;
                 continue;
             }

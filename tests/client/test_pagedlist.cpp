@@ -19,6 +19,7 @@
 #include "client/core/sysinfo.h"
 #include "client/reports/gridexport.h"
 #include "common/dataset.h"
+#include "common/quoting.h"
 #include "common/remoteconnection.h"
 #include "tests/support/clientfixture.h"
 
@@ -264,6 +265,38 @@ private slots:
         QCOMPARE(keysOf(help.rows()),
                  QStringList({QStringLiteral("P01230"), QStringLiteral("P01231"), QStringLiteral("P01232"),
                               QStringLiteral("P01233"), QStringLiteral("P01234")}));
+    }
+
+    // The lookup's documents: today's and later, newest day first and then by number, a page at
+    // a time; scrolling to the end brings each once in that order, and clearing the operator's
+    // sort goes back to it.
+    void lookupDocumentsPageByDay()
+    {
+        const QDate today = QDate::currentDate();
+        auto day = [&](int offset) { return common::QuoteSql(today.addDays(offset).toString(Qt::ISODate)); };
+        // D0001..D0400: the first 5 dated tomorrow, the last 60 yesterday (not listed).
+        QVERIFY(m_client.maintain(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                           "insert into t_sale_hz (dh, gsbh, rq, xxrq) select 'D' || printf('%04d', i), '001', "
+                           "case when i <= 5 then %1 when i > 340 then %3 else %2 end, %2 from n")
+                .arg(day(1), day(0), day(-1))));
+        QStringList expected;
+        for (int i = 5; i >= 1; --i) expected << QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0'));
+        for (int i = 340; i >= 6; --i) expected << QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0'));
+
+        TForm_help help;
+        help.setMode(kLookupDocuments);
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QVERIFY(help.rows().isPaged());
+        QCOMPARE(help.rows().recordCount(), common::PageOptions{}.pageSize);
+        QCOMPARE(keysOf(help.rows(), "dh"), expected.mid(0, help.rows().recordCount()));
+        QVERIFY(help.rows().sortBy(u"dh", true));
+        QCOMPARE(keysOf(help.rows(), "dh").first(), QStringLiteral("D0001"));
+        help.rows().clearSort();
+        QVERIFY(help.rows().fetchAll());
+        QCOMPARE(keysOf(help.rows(), "dh"), expected);
+        QVERIFY(m_client.maintain(QStringLiteral("delete from t_sale_hz where dh like 'D____'")));
     }
 
     void cleanupTestCase() { QVERIFY(m_client.maintain(testsupport::ClearCardSql())); }

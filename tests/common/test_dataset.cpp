@@ -972,11 +972,11 @@ private slots:
         QTest::addColumn<QString>("condition");
         QTest::newRow("key") << "" << true << QVariant() << "bh > 'C''1'";
         QTest::newRow("text ascending") << "mch" << true << QVariant(u"张"_s)
-                                        << "(mch > '张' or (mch = '张' and bh > 'C''1'))";
+                                        << "(mch, bh) > ('张', 'C''1')";
         QTest::newRow("null ascending") << "mch" << true << QVariant()
                                         << "((mch is null and bh > 'C''1') or mch is not null)";
         QTest::newRow("text descending") << "mch" << false << QVariant(u"张"_s)
-                                         << "(mch < '张' or (mch = '张' and bh < 'C''1') or mch is null)";
+                                         << "((mch, bh) < ('张', 'C''1') or +mch is null)";
         QTest::newRow("null descending") << "mch" << false << QVariant() << "(mch is null and bh < 'C''1')";
     }
     void pagedStatementsContinueAfterTheLastRow()

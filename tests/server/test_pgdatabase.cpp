@@ -91,6 +91,9 @@ private slots:
                                             << QVariantList{} << QVariant(qint64(2));
         QTest::newRow("unary plus") << "SELECT bh FROM s_card WHERE +ye >= 0 ORDER BY +bh DESC LIMIT 1"
                                     << QVariantList{} << QVariant("C2");
+        QTest::newRow("unary plus on a quoted name")
+            << "SELECT bh FROM s_card WHERE ((mch, bh) > ('', '') OR +\"mch\" IS NULL) ORDER BY bh DESC LIMIT 1"
+            << QVariantList{} << QVariant("C2");
         QTest::newRow("like ignores case") << "SELECT count(*) FROM s_card WHERE mch LIKE 'o''h%' AND mch NOT LIKE '%X%'"
                                            << QVariantList{} << QVariant(qint64(1));
         QTest::newRow("dbo prefix and brackets") << "SELECT [bh] FROM dbo.s_card WHERE bh = 'C1'" << QVariantList{}

@@ -488,15 +488,18 @@ private slots:
         QCOMPARE(normalised(psql(m_database, script)), expected);
     }
 
-    // Today's solar reminders gather the member numbers from the two date indexes alone (no row
-    // of the table read for them), the flag a condition of the index rather than a filter. On a
-    // table this small a scan of the table costs less, so scans other than by index are ruled
-    // out: what is asked is whether the indexes can serve alone. The members are rolled back.
+    // Today's solar reminders, as the server hands them to PostgreSQL, gather the member numbers
+    // from the two date indexes alone (no row of the table read for them), the flag a condition
+    // of the index rather than a filter. On a table this small a scan of the table costs less, so
+    // scans other than by index are ruled out: what is asked is whether the indexes can serve
+    // alone. The members are rolled back.
     void remindersReadTheDateIndexesAlone()
     {
         QString why;
         QVERIFY2(database(&why), qPrintable(why));
-        const QString sql = client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, QDate(2026, 12, 13));
+        const QString sql = sqlcompat::TranslateSql(
+            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, QDate(2026, 12, 13)),
+            sqlcompat::Dialect::Postgres);
         const Outcome o = psql(m_database,
                                QStringLiteral("BEGIN;\n"
                                               "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "

@@ -1,7 +1,9 @@
 #include "extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "enhancement.h"
@@ -49,9 +51,64 @@ FloatPlane NormaliseLocally(const FloatPlane& grey)
     return out;
 }
 
+// Where the ridge flow turns by half a revolution around a small loop (the core of a loop or
+// whorl), as the mean of the points found, or -1 when the print shows none.
+constexpr double kCoreLoopRadius = 10.0;
+constexpr int kCoreLoopSamples = 16;
+constexpr int kCoreStep = 4;
+
+std::pair<double, double> FindCore(const OrientationField& field, const Segmentation& seg)
+{
+    // The loop's points as offsets from its centre, the last one closing it.
+    std::array<std::pair<int, int>, kCoreLoopSamples + 1> loop{};
+    for (int k = 0; k <= kCoreLoopSamples; ++k) {
+        const double a = 2 * M_PI * (k % kCoreLoopSamples) / kCoreLoopSamples;
+        loop[k] = {int(std::lround(kCoreLoopRadius * std::cos(a))), int(std::lround(kCoreLoopRadius * std::sin(a)))};
+    }
+    double sx = 0, sy = 0;
+    int cores = 0;
+    const int w = seg.mask.width, h = seg.mask.height;
+    for (int y = 0; y < h; y += kCoreStep)
+        for (int x = 0; x < w; x += kCoreStep) {
+            if (!seg.mask.at(x, y) || seg.edgeDistance.at(x, y) < kCoreLoopRadius + 3) continue;
+            double total = 0, previous = 0;
+            bool inside = true;
+            for (int k = 0; k <= kCoreLoopSamples && inside; ++k) {
+                const int px = x + loop[k].first;
+                const int py = y + loop[k].second;
+                inside = px >= 0 && py >= 0 && px < w && py < h;
+                if (!inside) break;
+                const double o = field.angle.at(px, py);
+                if (k > 0) {
+                    double d = o - previous;  // ridge directions are alike half a turn apart
+                    if (d > M_PI / 2) d -= M_PI;
+                    if (d < -M_PI / 2) d += M_PI;
+                    total += d;
+                }
+                previous = o;
+            }
+            if (inside && total > 0 && std::fabs(total - M_PI) < 0.5) {
+                sx += x;
+                sy += y;
+                ++cores;
+            }
+        }
+    if (cores == 0) return {-1.0, -1.0};
+    return {sx / cores, sy / cores};
+}
+
 // Impression quality 0..255: the mean ridge coherence of the print, scaled down for prints
 // smaller than a full impression. Clear ridges over the whole window rate about 100..130, noise
-// and smudges below 20.
+// and smudges below 20. A print that passes is rated further by how much of the finger it shows
+// and how near its core lies to where a finger placed squarely puts it (or without a core,
+// as a print of the finger's edge): a merge joins the two best rated impressions, and those
+// share the most of the finger.
+constexpr double kTypicalAreaShare = 0.75;
+constexpr double kCoreX = kImageWidth / 2.0;
+constexpr double kCoreY = 75.0;
+constexpr double kCoreReach = 50.0;  // pixels from the usual place at which the rating is least
+constexpr double kOffCoreShare = 0.2;
+
 int RateImpression(const OrientationField& field, const Segmentation& seg)
 {
     double sum = 0;
@@ -65,7 +122,14 @@ int RateImpression(const OrientationField& field, const Segmentation& seg)
     if (n == 0) return 0;
     const double coherence = sum / n;
     const double areaFactor = std::min(1.0, seg.area / double(kFullPrintArea));
-    return std::clamp(int(std::lround(140.0 * coherence * areaFactor)), 0, 255);
+    const int plain = std::clamp(int(std::lround(140.0 * coherence * areaFactor)), 0, 255);
+    if (plain < kMinQuality) return plain;
+
+    const auto [coreX, coreY] = FindCore(field, seg);
+    const double offCore = coreX < 0 ? 1.0 : std::min(1.0, std::hypot(coreX - kCoreX, coreY - kCoreY) / kCoreReach);
+    const double areaWeight = std::pow(areaFactor / kTypicalAreaShare, 2);
+    const double rated = plain * areaWeight * (1.0 - kOffCoreShare * offCore);
+    return std::clamp(int(std::lround(rated)), kMinQuality, 255);
 }
 
 float MedianPeriod(const FloatPlane& period)

@@ -433,6 +433,40 @@ private slots:
         }
     }
 
+    // A merge joins the two best rated impressions, so a print showing less of the finger, or
+    // lying away from where a squarely placed finger puts its core, rates lower.
+    void squarelyPlacedPrintsRateHighest_data()
+    {
+        QTest::addColumn<int>("liftedTop");   // rows at the top out of contact
+        QTest::addColumn<int>("liftedLeft");  // columns at the left out of contact
+        QTest::addColumn<int>("movedRight");  // the whole print moved right by this much
+        QTest::newRow("top lifted") << 90 << 0 << 0;
+        QTest::newRow("side lifted") << 0 << 60 << 0;
+        QTest::newRow("moved aside") << 0 << 0 << 50;
+    }
+
+    void squarelyPlacedPrintsRateHighest()
+    {
+        QFETCH(int, liftedTop);
+        QFETCH(int, liftedLeft);
+        QFETCH(int, movedRight);
+        const std::vector<unsigned char> square = Delivered(synth::MasterImpression(VariedFingerOf(21)));
+        std::vector<unsigned char> placed(square.size(), 255);
+        for (int y = 0; y < kImageHeight; ++y)
+            for (int x = 0; x < kImageWidth; ++x)
+                if (y >= liftedTop && x >= liftedLeft && x >= movedRight)
+                    placed[y * kImageWidth + x] = square[y * kImageWidth + x - movedRight];
+        const auto quality = [](const std::vector<unsigned char>& image) {
+            const QByteArray text = Extract(image);
+            return text.isEmpty() ? -1 : int(FirstRecord(ReadTemplateText(text.constData()))[2]);
+        };
+        const int squareQuality = quality(square);
+        const int placedQuality = quality(placed);
+        QVERIFY(placedQuality >= 20);
+        QVERIFY2(placedQuality * 3 < squareQuality * 2,
+                 qPrintable(QString("%1 against %2").arg(placedQuality).arg(squareQuality)));
+    }
+
     void readerTemplateIsTakenAsItIs()
     {
         std::vector<unsigned char> image(kImageWidth * kImageHeight, 200);

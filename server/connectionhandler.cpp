@@ -271,9 +271,16 @@ bool ConnectionHandler::writeBounded(const QByteArray& bytes)
 Database& ConnectionHandler::database()
 {
     if (m_context->state->stopped()) throw DbError(QStringLiteral("服务已停止"));
+    if (m_db && m_db->engine() == Engine::Postgres && static_cast<PgDatabase&>(*m_db).idleConnectionLost()) {
+        // The database server went away (stopped, failed over): connect afresh, which with
+        // several hosts configured finds the one taking writes now. Between requests no
+        // transaction is open, so nothing of the client's is lost.
+        ServerLog(QStringLiteral("数据库连接已断开，重新连接：%1").arg(m_context->config.databaseLabel()));
+        m_db.reset();
+    }
     if (!m_db) {
         auto db = OpenDatabase(m_context->config);
-        if (!m_context->state->clientConnected()) throw DbError(QStringLiteral("服务已停止"));
+        if (!m_counted && !m_context->state->clientConnected()) throw DbError(QStringLiteral("服务已停止"));
         m_counted = true;
         db->watch(&m_watch);
         db->setExplainer([this] {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +21,53 @@
 
 namespace server {
 
+namespace {
+
+// A comma-separated list with blanks around its entries removed ("db1, db2" -> "db1,db2").
+QStringList ListEntries(const QString& text)
+{
+    QStringList entries = text.split(QLatin1Char(','));
+    for (QString& e : entries) e = e.trimmed();
+    return entries;
+}
+
+}  // namespace
+
+ConnectionInputProblem CheckConnectionInput(const ConnectionSettingsInput& input)
+{
+    if (input.engine != Engine::Postgres) return {};
+    const QStringList hosts = ListEntries(input.host);
+    if (hosts.size() > 1 && hosts.contains(QString()))
+        return {QStringLiteral("主机名列表中有空项，多个主机请用逗号分隔"), QStringLiteral("host_Edit")};
+    if (!input.dbPort.trimmed().isEmpty()) {
+        const QStringList ports = ListEntries(input.dbPort);
+        for (const QString& port : ports) {
+            bool ok = false;
+            const int n = port.toInt(&ok);
+            if (!ok || n < 1 || n > 65535)
+                return {QStringLiteral("数据库端口号必须是1到65535之间的数字"), QStringLiteral("dbport_Edit")};
+        }
+        if (ports.size() > 1 && ports.size() != hosts.size())
+            return {QStringLiteral("数据库端口号须只有一个，或与主机一一对应"), QStringLiteral("dbport_Edit")};
+    }
+    if (input.database.trimmed().isEmpty()) return {QStringLiteral("请输入数据库名"), QStringLiteral("database_Edit")};
+    return {};
+}
+
 ConnectionTest SaveAndTestConnection(const QString& folder, const ConnectionSettingsInput& input)
 {
-    WriteConfigValue(folder, QStringLiteral("IP"), input.host.trimmed());
+    const bool postgres = input.engine == Engine::Postgres;
+    WriteConfigValue(folder, QStringLiteral("Engine"), postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite"));
+    WriteConfigValue(folder, QStringLiteral("IP"),
+                     postgres ? ListEntries(input.host).join(QLatin1Char(',')) : input.host.trimmed());
     WriteConfigValue(folder, QStringLiteral("user"), input.user.trimmed());
     WriteConfigValue(folder, QStringLiteral("pass"), common::ScrambleString(input.password.trimmed(), common::kServerConfigKey));
+    if (postgres) {
+        // SQLite reads neither: its DbPort and DataBaseName stay as they are.
+        const QString port = input.dbPort.trimmed();
+        WriteConfigValue(folder, QStringLiteral("DbPort"), port.isEmpty() ? port : ListEntries(port).join(QLatin1Char(',')));
+        WriteConfigValue(folder, QStringLiteral("DataBaseName"), input.database.trimmed());
+    }
 
     if (input.reattach) {
         const AttachResult r = AttachDatabase(ReadServerConfig(folder));
@@ -54,9 +97,22 @@ TForm_connet_set::TForm_connet_set(const QString& serverFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm_connet_set"));
     setWindowTitle(QStringLiteral("选择数据库服务器"));
+    const common::ConfigIni ini(serverFolder + QStringLiteral("/Config.ini"));
+    const bool postgres = ReadServerConfig(serverFolder).engine == Engine::Postgres;
 
-    m_host = new QLineEdit(QSysInfo::machineHostName(), this);
+    m_engine = new QComboBox(this);
+    m_engine->setObjectName(QStringLiteral("engine_ComboBox"));
+    m_engine->addItem(QStringLiteral("SQLite"));
+    m_engine->addItem(QStringLiteral("PostgreSQL"));
+    m_engine->setCurrentIndex(postgres ? 1 : 0);
+    // On SQLite the field starts with this computer's name. A PostgreSQL server is another
+    // computer, or a list of them: what the file names is kept.
+    const QString fileHost = ini.value(QStringLiteral("IP")).trimmed();
+    m_host = new QLineEdit(postgres && !fileHost.isEmpty() ? fileHost : QSysInfo::machineHostName(), this);
     m_host->setObjectName(QStringLiteral("host_Edit"));
+    m_port = new QLineEdit(ini.value(QStringLiteral("DbPort")).trimmed(), this);
+    m_port->setObjectName(QStringLiteral("dbport_Edit"));
+    m_port->setPlaceholderText(QStringLiteral("5432"));
     m_changeMode = new QCheckBox(QStringLiteral("修改本地验证方式"), this);
     m_changeMode->setObjectName(QStringLiteral("yzfs_CheckBox"));
     m_changeMode->setChecked(true);
@@ -65,15 +121,14 @@ TForm_connet_set::TForm_connet_set(const QString& serverFolder, QWidget* parent)
     m_sqlServer = new QRadioButton(QStringLiteral("SQL Server"), this);
     m_sqlServer->setObjectName(QStringLiteral("sqlserver_Radio"));
     m_sqlServer->setChecked(true);
-    const QString user = common::ConfigIni(serverFolder + QStringLiteral("/Config.ini")).value(QStringLiteral("user"));
+    const QString user = ini.value(QStringLiteral("user"));
     m_user = new QLineEdit(user.isEmpty() ? QStringLiteral("sa") : user, this);
     m_user->setObjectName(QStringLiteral("user_Edit"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("pass_Edit"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_catalogue = new QLineEdit(this);
+    m_catalogue = new QLineEdit(ini.value(QStringLiteral("DataBaseName")).trimmed(), this);
     m_catalogue->setObjectName(QStringLiteral("database_Edit"));
-    m_catalogue->hide();
     m_waitPanel = new QLabel(QStringLiteral("请等待正在连接数据库……"), this);
     m_waitPanel->setAlignment(Qt::AlignCenter);
     m_waitPanel->hide();
@@ -85,11 +140,14 @@ TForm_connet_set::TForm_connet_set(const QString& serverFolder, QWidget* parent)
     modeRow->addWidget(m_windows);
     modeRow->addWidget(m_sqlServer);
     auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("数据库类型："), m_engine);
     form->addRow(QStringLiteral("主机名："), hostRow);
+    form->addRow(QStringLiteral("端口："), m_port);
     form->addRow(m_changeMode);
     form->addRow(modeRow);
     form->addRow(QStringLiteral("登录名："), m_user);
     form->addRow(QStringLiteral("口令："), m_password);
+    form->addRow(QStringLiteral("数据库："), m_catalogue);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("ok_Button"));
@@ -107,15 +165,43 @@ TForm_connet_set::TForm_connet_set(const QString& serverFolder, QWidget* parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    connect(m_engine, &QComboBox::currentIndexChanged, this, [this] { engineChosen(); });
     connect(ok, &QPushButton::clicked, this, common::Guard([this] { confirm(); }));
     connect(cancelButton, &QPushButton::clicked, this, common::Guard([this] { cancel(); }));
+    engineChosen();
+}
+
+void TForm_connet_set::engineChosen()
+{
+    // SQLite needs no port, login or database server; the authentication mode is SQL Server's.
+    const bool postgres = m_engine->currentIndex() == 1;
+    for (QWidget* w : {static_cast<QWidget*>(m_port), static_cast<QWidget*>(m_user),
+                       static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_catalogue)})
+        w->setEnabled(postgres);
+    m_windows->setEnabled(!postgres);
+    m_sqlServer->setEnabled(!postgres);
 }
 
 void TForm_connet_set::confirm()
 {
+    const ConnectionSettingsInput input{m_host->text(),
+                                        m_user->text(),
+                                        m_password->text(),
+                                        m_changeMode->isChecked(),
+                                        m_engine->currentIndex() == 1 ? Engine::Postgres : Engine::Sqlite,
+                                        m_port->text(),
+                                        m_catalogue->text()};
+    if (const ConnectionInputProblem problem = CheckConnectionInput(input); !problem.message.isEmpty()) {
+        common::Dialogs::message(problem.message, QStringLiteral("提示"), common::DialogIcon::Information);
+        if (auto* field = findChild<QLineEdit*>(problem.field)) {
+            field->setFocus();
+            field->selectAll();
+        }
+        return;
+    }
     m_waitPanel->show();
     QApplication::processEvents();
-    const ConnectionTest r = SaveAndTestConnection(m_folder, {m_host->text(), m_user->text(), m_password->text(), m_changeMode->isChecked()});
+    const ConnectionTest r = SaveAndTestConnection(m_folder, input);
     m_waitPanel->hide();
     switch (r) {
     case ConnectionTest::Ok: accept(); break;

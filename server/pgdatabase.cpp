@@ -351,8 +351,9 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
     if (settings.readOnly) options += " -c default_transaction_read_only=on";
     // The schema's functions before the built-in ones; temporary tables last, so none stands in
     // for a table of the database.
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
-                          "client_encoding", "options", nullptr};
+    const char* keys[] = {"host",           "port",    "dbname",  "user",
+                          "password",       "application_name", "connect_timeout", "client_encoding",
+                          "options",        "target_session_attrs", nullptr};
     const char* values[] = {host.constData(),
                             port.constData(),
                             db.constData(),
@@ -362,6 +363,7 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const PgSettings& settings)
                             "10",
                             "UTF8",
                             options.constData(),
+                            settings.primaryOnly ? "read-write" : "any",
                             nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     std::unique_ptr<PgDatabase> d(new PgDatabase(conn, settings));
@@ -380,6 +382,23 @@ PgDatabase::~PgDatabase()
 
 bool PgDatabase::connectionLost() const
 {
+    return PQstatus(m_conn) != CONNECTION_OK;
+}
+
+bool PgDatabase::idleConnectionLost()
+{
+    // Nothing is asked: what arrives is a notice (a server shutting down says so first, then
+    // closes) or the end of the connection. Read while there is something, a few rounds at most.
+    for (int round = 0; round < 8 && PQstatus(m_conn) == CONNECTION_OK; ++round) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        if (!PQconsumeInput(m_conn)) return true;
+        while (!PQisBusy(m_conn)) {
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) break;
+            PQclear(r);
+        }
+    }
     return PQstatus(m_conn) != CONNECTION_OK;
 }
 
@@ -692,6 +711,7 @@ std::optional<QByteArray> runTool(const QString& tool, const QStringList& args, 
     if (!settings.user.isEmpty()) env.insert(QStringLiteral("PGUSER"), settings.user);
     // The password goes to the tool through its environment, never on its command line.
     if (!settings.password.isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    if (settings.primaryOnly) env.insert(QStringLiteral("PGTARGETSESSIONATTRS"), QStringLiteral("read-write"));
     p.setProcessEnvironment(env);
     p.start(tool, args);
     if (!p.waitForFinished(3600 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {

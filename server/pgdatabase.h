@@ -19,6 +19,11 @@ struct PgSettings {
     // Every transaction only reads (a report connection to a standby; a primary named by
     // mistake refuses its writes all the same).
     bool readOnly = false;
+    // Only a server that takes writes will do (libpq's target_session_attrs=read-write): with
+    // several hosts listed ("db1,db2", ports one for all or one per host) the connection goes to
+    // whichever of them is the primary now, so a promoted standby is found without a change of
+    // settings. A standby named alone is refused.
+    bool primaryOnly = false;
 };
 
 // A connection to a PostgreSQL database through libpq. Every connection searches the schema's
@@ -54,6 +59,10 @@ public:
 
     // True when the connection to the database server is gone (it stopped, the network broke).
     bool connectionLost() const;
+    // Between statements: reads what the database server sent meanwhile (the notice that it
+    // shuts down, the end of the connection) and answers whether the connection is gone, so a
+    // failed-over database is connected afresh before the next statement rather than failing it.
+    bool idleConnectionLost();
 
     // Runs a script of many statements as one simple query (the schema at start-up). Throws.
     void runScript(const QString& sql);

@@ -93,7 +93,8 @@ bool IsServerKeptTable(const QString& table)
 {
     static const QSet<QString> tables{QStringLiteral("t_search_card"), QStringLiteral("t_search_member"),
                                       QStringLiteral("t_search_card_n"), QStringLiteral("t_search_member_n"),
-                                      QStringLiteral("t_card_ysjl")};
+                                      QStringLiteral("t_sale_zjm"),      QStringLiteral("t_search_sale"),
+                                      QStringLiteral("t_search_sale_n"), QStringLiteral("t_card_ysjl")};
     return tables.contains(table.toLower());
 }
 

@@ -56,6 +56,7 @@ PgSettings ServerConfig::pgSettings() const
     if (!databaseName.trimmed().isEmpty()) s.database = databaseName.trimmed();
     s.user = user.trimmed();
     s.password = password;
+    s.primaryOnly = true;  // of the hosts listed, the one taking writes now
     return s;
 }
 
@@ -65,6 +66,7 @@ PgSettings ServerConfig::reportPgSettings() const
     s.host = reportHost;
     if (!reportPort.isEmpty()) s.port = reportPort;
     s.readOnly = true;
+    s.primaryOnly = false;
     return s;
 }
 

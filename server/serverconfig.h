@@ -15,8 +15,11 @@ struct ServerConfig {
     // Engine: "sqlite" (the default: one file in the data folder) or "postgresql" (IP is then the
     // database server's host, DbPort its port, user and pass the login, DataBaseName the database).
     Engine engine = Engine::Sqlite;
-    QString dbPort;        // DbPort: the PostgreSQL server's port (default 5432)
-    QString host;          // IP: where the database lives; this computer's name, or a folder path
+    QString dbPort;        // DbPort: the PostgreSQL port (default 5432), one for all hosts or one per host
+    // IP: where the database lives; this computer's name, or a folder path. On PostgreSQL one
+    // host, or several separated by commas (a primary and its standbys): the server connects to
+    // whichever of them takes writes.
+    QString host;
     QString user;          // login (kept for the connection window; SQLite needs none)
     QString password;      // plain, after unscrambling
     QString databaseName;  // DataBaseName: the working database, data/<name>.db

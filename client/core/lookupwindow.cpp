@@ -99,10 +99,16 @@ QString LookupSearchStatement(int mode, const QString& t)
         case kLookupStaff:
             return QStringLiteral("select * from s_czy where flag=0 and (zjm like %1 or mch like %1) order by bh")
                 .arg(like);
-        case kLookupDocuments:
-            // Sales documents have no code column: newest day first, then by number.
-            return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
-                .arg(like, exact);
+        case kLookupDocuments: {
+            // Sales documents have no code column: newest day first, then by number. The card
+            // mnemonics holding the text's grams, then the documents of those mnemonics (their
+            // index) with the search's own "like", and the document of the number typed.
+            const QString grams = common::SearchGramKeys(QStringLiteral("t_search_sale"), t);
+            const QString mnemonics =
+                grams.isEmpty() ? QString() : QStringLiteral("cardzjm in (select bh from (%1) as g) and ").arg(grams);
+            return QStringLiteral("select * from t_sale_hz where (%1cardzjm like %2) or dh=%3  order by rq desc, dh desc")
+                .arg(mnemonics, like, exact);
+        }
     }
     return {};
 }

@@ -47,21 +47,12 @@ QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, cons
     if (monthPage) {
         // The month's range of tails. The upper end is day 31 of the month, not its last day,
         // so that a birthday on 29 February is listed in the February of a common year too.
-        // Each date is also matched by its "-MM" (an index of month, flag and number), and the
-        // two dates' rows are two selects in number order, the second without the rows of the
-        // first: the engine merges them, so a page is read without gathering and sorting the
-        // whole month of a large membership.
-        const QString month = common::QuoteSql(today.toString(QStringLiteral("-MM")));
         const QString first = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-01"));
         const QString last = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-31"));
-        const auto inMonth = [&](const QString& date, const QString& flag) {
-            return QStringLiteral("substr(%1,-6,3)=%2 and %3=0 and substr(%1,-6)>=%4 and substr(%1,-6)<=%5")
-                .arg(date, month, flag, first, last);
-        };
-        const QString birthday = inMonth(QStringLiteral("birth"), QStringLiteral("birthflag"));
-        return head + birthday + QStringLiteral(" union all ") + head +
-               QStringLiteral("%1 and (%2) is not true order by bh")
-                   .arg(inMonth(QStringLiteral("jnrq"), QStringLiteral("jnrqflag")), birthday);
+        return head + QStringLiteral(
+                          "((substr(birth,-6)>=%1) and (substr(birth,-6)<=%2) and +birthflag=0) or "
+                          "((substr(jnrq,-6)>=%1) and (substr(jnrq,-6)<=%2) and +jnrqflag=0) order by bh")
+                          .arg(first, last);
     }
     const QString day = common::QuoteSql(today.toString(QStringLiteral("-MM-dd")));
     return todaysRows(QStringLiteral("substr(birth,-6)=%1 and +birthflag=0").arg(day),

@@ -31,9 +31,6 @@ CREATE INDEX ix_t_chzh_bh ON t_chzh (bh, rq);
 -- the flag and the member number, so today's numbers come from the index alone.
 CREATE INDEX ix_s_hy_ren_birth_md ON s_hy_ren (substr(birth, -6), birthflag, bh);
 CREATE INDEX ix_s_hy_ren_jnrq_md ON s_hy_ren (substr(jnrq, -6), jnrqflag, bh);
--- The month page: each date's "-MM" with its flag, in member number order.
-CREATE INDEX ix_s_hy_ren_birth_m ON s_hy_ren (substr(birth, -6, 3), birthflag, bh);
-CREATE INDEX ix_s_hy_ren_jnrq_m ON s_hy_ren (substr(jnrq, -6, 3), jnrqflag, bh);
 CREATE INDEX ix_s_hy_ren_birthm ON s_hy_ren (birthflag, birthm);
 CREATE INDEX ix_s_hy_ren_birthd ON s_hy_ren (birthflag, birthm, birthd, bh);
 CREATE INDEX ix_s_hy_ren_jnrqm ON s_hy_ren (jnrqflag, jnrqm);

@@ -23,3 +23,21 @@ CREATE TABLE t_search_member_n (
   gram text NOT NULL PRIMARY KEY,
   n    int  NOT NULL
 ) WITHOUT ROWID;
+
+-- Sales documents by their card mnemonic (the lookup's document search): the distinct mnemonics
+-- the documents hold, each noted once when a document first brings it, and their grams, whose
+-- `bh` is the mnemonic. A mnemonic whose documents went away stays: the search's own "like" and
+-- the documents' index find nothing for it.
+CREATE TABLE t_sale_zjm (
+  zjm text NOT NULL PRIMARY KEY
+) WITHOUT ROWID;
+CREATE TABLE t_search_sale (
+  gram text NOT NULL,
+  bh   text NOT NULL,
+  PRIMARY KEY (gram, bh)
+) WITHOUT ROWID;
+CREATE TABLE t_search_sale_n (
+  gram text NOT NULL PRIMARY KEY,
+  n    int  NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX ix_t_sale_hz_cardzjm ON t_sale_hz (cardzjm);

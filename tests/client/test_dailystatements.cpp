@@ -52,7 +52,9 @@ INSERT INTO s_card (bh, mch, state, cardzjm) VALUES ('CLOOSE', '散卡', '启用
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)
 INSERT INTO t_sale_hz (dh, czy, gsbh, cardbh, cardzjm, rq, xxrq, xj, ysje, ssje)
 SELECT printf('%03d', i % 10 + 1) || strftime('%Y%m%d', date('now', '-' || (i / 20) || ' days')) || printf('%04d', i / 10 % 2 + 1),
-       'admin', printf('%03d', i % 10 + 1), printf('C%05d', i % 3000 + 1), 'K', date('now', '-' || (i / 20) || ' days'),
+       'admin', printf('%03d', i % 10 + 1), printf('C%05d', i % 3000 + 1),
+       CASE WHEN i % 41 <> 0 THEN (SELECT cardzjm FROM s_card WHERE bh = printf('C%05d', i % 3000 + 1)) END,
+       date('now', '-' || (i / 20) || ' days'),
        date('now', '-' || (i / 20) || ' days') || ' 10:00:00', 10, 10, 10
 FROM n;
 INSERT INTO t_sale_mx (dh, id, bh, mch, dj, sl, je, rq, cardbh, gsbh)
@@ -131,6 +133,7 @@ private slots:
         QTest::newRow("recharges of a card") << QStringLiteral("select * from t_chzh where bh='C00042' and rq>='2026-01-01'");
         QTest::newRow("card lookup by a text") << client::LookupSearchStatement(client::kLookupCards, QStringLiteral("wf12"));
         QTest::newRow("all cards by a name") << client::LookupSearchStatement(client::kLookupAllCards, QStringLiteral("芳强"));
+        QTest::newRow("documents by a card mnemonic") << client::LookupSearchStatement(client::kLookupDocuments, QStringLiteral("wf12"));
         QTest::newRow("member lookup by a text") << client::LookupSearchStatement(client::kLookupMembers, QStringLiteral("zn3"));
         QTest::newRow("card register by name")
             << client::CardSearchStatement(CardSearchKind::Name, QStringLiteral("WF12"));
@@ -213,6 +216,10 @@ private slots:
             QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupMembers, text)),
                      rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
                                        .arg(like, exact)));
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)),
+                     rowsOf(*m_db, QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2 "
+                                                  "order by rq desc, dh desc")
+                                       .arg(like, exact)));
             // (An empty name lists every card.)
             if (text.isEmpty()) return;
             QCOMPARE(rowsOf(*m_db, CardSearchStatement(CardSearchKind::Name, text)),
@@ -225,7 +232,9 @@ private slots:
             "SAVEPOINT changes; "
             "UPDATE s_card SET mch = '王芳强', hyzjm = 'WFQ', cardzjm = 'KWF12X' WHERE bh = 'C00007'; "
             "UPDATE s_card SET bh = 'CNEW' WHERE bh = 'C00012'; DELETE FROM s_card WHERE bh = 'C00097'; "
-            "UPDATE s_hy_ren SET zjm = 'ZN3WF12', mch = '张娜' WHERE bh = 'H00005'; DELETE FROM s_hy_ren WHERE bh = 'H01200';"));
+            "UPDATE s_hy_ren SET zjm = 'ZN3WF12', mch = '张娜' WHERE bh = 'H00005'; DELETE FROM s_hy_ren WHERE bh = 'H01200';"
+            "UPDATE t_sale_hz SET cardzjm = 'KWF12X' WHERE dh = (SELECT min(dh) FROM t_sale_hz); "
+            "INSERT INTO t_sale_hz (dh, gsbh, cardzjm, rq, xxrq) VALUES ('X1', '001', 'ANK张', date('now'), date('now'));"));
         compare();
         m_db->execute(QStringLiteral("ROLLBACK TO changes; RELEASE changes;"));
         // The counts follow the grams.

@@ -1,8 +1,10 @@
-// Replication and failover with scripts/pgreplica: the data server on the primary, what it
-// acknowledged readable on the hot standby at once, the standby refusing writes, reports run on
-// the standby answering as on the primary (and on the primary when the standby is unreachable),
-// and after the primary fails and the standby is promoted, a server on the former standby
-// holding every acknowledged write and taking new ones; the old primary rejoined as its standby.
+// Replication and failover with scripts/pgreplica: the data server configured with both hosts
+// works on the primary, what it acknowledged is readable on the hot standby at once, the standby
+// refuses writes, reports run on the standby answering as on the primary (and on the primary when
+// the standby is unreachable). After the primary fails and the standby is promoted, the same
+// server, with the same Config.ini and without a restart, serves every acknowledged write from
+// the former standby and takes new ones; with the old primary rejoined as its standby, a restart
+// still finds the new primary although the old one is listed first.
 #include <QtTest>
 
 #include <QCborArray>
@@ -77,7 +79,7 @@ private slots:
 
     void acknowledgedWritesAreOnTheStandby()
     {
-        startServerOn(m_primary);
+        startServer();
         sql("insert into s_czy (bh, mch, gsbh, flag, qdje) values ('p1', '收银一', '001', 0, 0)");
         sql("insert into s_card_type (mch, zhl, jf, jfje) values ('普通', 1, 0, 10)");
         sql("insert into s_hy_ren (bh, mch) values ('H1', '张三')");
@@ -176,12 +178,16 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         QString out = Replica(QStringLiteral("fail"), m_dir.path());
         QVERIFY2(!out.startsWith(QLatin1String("ERROR")), qPrintable(out));
-        m_conn.reset();
-        m_server.reset();
+        // While no host takes writes the server says so, and keeps running.
+        const QString outage = value("select count(*) from s_card");
+        QVERIFY2(outage.startsWith(QStringLiteral("ERROR")) && outage.contains(QStringLiteral("无法连接数据库")),
+                 qPrintable(outage));
         out = Replica(QStringLiteral("promote"), m_dir.path());
         QVERIFY2(!out.startsWith(QLatin1String("ERROR")), qPrintable(out));
 
-        startServerOn(m_standby);
+        // The same server and the same counter's connection, nothing edited: the server connects
+        // to the host that takes writes now.
+        QVERIFY(m_server->running());
         QCOMPARE(value("select count(*) from t_chzh where bh='C1'"), QString::number(2 * kRecharges));
         QCOMPARE(value(QStringLiteral("select count(*) from t_sale_hz where dh='%1'").arg(m_sale)),
                  QStringLiteral("1"));
@@ -191,6 +197,14 @@ private slots:
         recharge(5);
         QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("19500"));
         VERIFY_LEDGER_CLEAN(*m_conn);
+        try {
+            auto promoted = server::PgDatabase::connect(At(m_standby));
+            QCOMPARE(promoted->scalar(QStringLiteral("SELECT pg_is_in_recovery()")).toBool(), false);
+            QCOMPARE(promoted->scalar(QStringLiteral("SELECT ye * 100 FROM s_card WHERE bh = 'C1'")).toLongLong(),
+                     qint64(19500));
+        } catch (const server::DbError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
     }
 
     void oldPrimaryRejoinsAsStandby()
@@ -210,17 +224,40 @@ private slots:
             QFAIL(qPrintable(e.message()));
         }
         VERIFY_LEDGER_CLEAN(*m_conn);
+
+        // Restarted with the same Config.ini, whose first host is now a standby: the server
+        // passes it by for the primary, and what it writes streams back to the rejoined one.
+        m_conn.reset();
+        m_server->stop();
+        // The server had said that it connected afresh after the primary went.
+        QVERIFY2(m_server->output().contains(QStringLiteral("数据库连接已断开，重新连接")), qPrintable(m_server->output()));
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        m_conn = m_server->connect();
+        QVERIFY(m_conn);
+        recharge(3);
+        QCOMPARE(value("select cast(ye * 100 as int) from s_card where bh='C1'"), QStringLiteral("20500"));
+        try {
+            auto rejoined = server::PgDatabase::connect(At(m_primary));
+            QCOMPARE(rejoined->scalar(QStringLiteral("SELECT ye * 100 FROM s_card WHERE bh = 'C1'")).toLongLong(),
+                     qint64(20500));
+        } catch (const server::DbError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        VERIFY_LEDGER_CLEAN(*m_conn);
     }
 
 private:
-    void startServerOn(const QString& port)
+    // A server given both hosts, the primary first, as a shop sets it up once; reports on the
+    // standby.
+    void startServer()
     {
         m_server = std::make_unique<ServerFixture>();
-        m_server->usePostgres(At(port));
-        if (port == m_primary) {
-            m_server->setConfigValue(QStringLiteral("ReportHost"), QStringLiteral("127.0.0.1"));
-            m_server->setConfigValue(QStringLiteral("ReportPort"), m_standby);
-        }
+        server::PgSettings both = At(m_primary + QLatin1Char(',') + m_standby);
+        both.host = QStringLiteral("127.0.0.1,127.0.0.1");
+        m_server->usePostgres(both);
+        m_server->setConfigValue(QStringLiteral("ReportHost"), QStringLiteral("127.0.0.1"));
+        m_server->setConfigValue(QStringLiteral("ReportPort"), m_standby);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         m_conn = m_server->connect();

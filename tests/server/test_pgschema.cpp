@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "client/members/importantdates.h"
 #include "common/searchgrams.h"
 #include "server/sql/compat.h"
 #include "server/sql/pgschema.h"
@@ -485,6 +486,38 @@ private slots:
         const QString script =
             QStringLiteral("BEGIN;\n") + statements.join(QStringLiteral(";\n")) + QStringLiteral(";\nROLLBACK;\n");
         QCOMPARE(normalised(psql(m_database, script)), expected);
+    }
+
+    // Today's solar reminders, as the server hands them to PostgreSQL, gather the member numbers
+    // from the two date indexes alone (no row of the table read for them), the flag a condition
+    // of the index rather than a filter. On a table this small a scan of the table costs less, so
+    // scans other than by index are ruled out: what is asked is whether the indexes can serve
+    // alone. The members are rolled back.
+    void remindersReadTheDateIndexesAlone()
+    {
+        QString why;
+        QVERIFY2(database(&why), qPrintable(why));
+        const QString sql = sqlcompat::TranslateSql(
+            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, QDate(2026, 12, 13)),
+            sqlcompat::Dialect::Postgres);
+        const Outcome o = psql(m_database,
+                               QStringLiteral("BEGIN;\n"
+                                              "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "
+                                              "'R' || i, 'M' || i, '1990-12-' || lpad((i % 28 + 1)::text, 2, '0'), i % 2, "
+                                              "'2010-12-' || lpad((i % 28 + 1)::text, 2, '0'), 0 "
+                                              "FROM generate_series(1, 2000) i;\n"
+                                              "ANALYZE s_hy_ren;\n"
+                                              "SET LOCAL enable_seqscan = off;\n"
+                                              "SET LOCAL enable_bitmapscan = off;\n"
+                                              "EXPLAIN (COSTS OFF) %1;\n"
+                                              "ROLLBACK;\n")
+                                   .arg(sql));
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        const QString plan = o.rows.join(QLatin1Char('\n'));
+        QVERIFY2(plan.contains(QStringLiteral("Index Only Scan using ix_s_hy_ren_birth_md")) &&
+                     plan.contains(QStringLiteral("Index Only Scan using ix_s_hy_ren_jnrq_md")),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("Filter")), qPrintable(plan));
     }
 
 private:

@@ -87,3 +87,35 @@ BEGIN
   RETURN NULL;
 END $$;
 CREATE TRIGGER tr_t_search_member_n_del AFTER DELETE ON t_search_member FOR EACH ROW EXECUTE FUNCTION tr_t_search_member_n_del();
+
+CREATE FUNCTION tr_t_sale_hz_search_ins() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO t_sale_zjm (zjm) VALUES (NEW.cardzjm) ON CONFLICT DO NOTHING;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER tr_t_sale_hz_search_ins AFTER INSERT ON t_sale_hz
+  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search_ins();
+
+CREATE FUNCTION tr_t_sale_hz_search_upd() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO t_sale_zjm (zjm) VALUES (NEW.cardzjm) ON CONFLICT DO NOTHING;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER tr_t_sale_hz_search_upd AFTER UPDATE OF cardzjm ON t_sale_hz
+  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search_upd();
+
+CREATE FUNCTION tr_t_sale_zjm_search_ins() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO t_search_sale (gram, bh)
+    SELECT value, NEW.zjm FROM json_each(vm_grams(NEW.zjm))
+  ON CONFLICT DO NOTHING;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER tr_t_sale_zjm_search_ins AFTER INSERT ON t_sale_zjm FOR EACH ROW EXECUTE FUNCTION tr_t_sale_zjm_search_ins();
+
+CREATE FUNCTION tr_t_search_sale_n_ins() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO t_search_sale_n (gram, n) VALUES (NEW.gram, 1) ON CONFLICT (gram) DO UPDATE SET n = t_search_sale_n.n + 1;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER tr_t_search_sale_n_ins AFTER INSERT ON t_search_sale FOR EACH ROW EXECUTE FUNCTION tr_t_search_sale_n_ins();

@@ -60,3 +60,24 @@ CREATE TRIGGER tr_t_search_member_n_del AFTER DELETE ON t_search_member
 BEGIN
   UPDATE t_search_member_n SET n = n - 1 WHERE gram = old.gram;
 END;
+
+CREATE TRIGGER tr_t_sale_hz_search_ins AFTER INSERT ON t_sale_hz WHEN new.cardzjm IS NOT NULL
+BEGIN
+  INSERT OR IGNORE INTO t_sale_zjm (zjm) VALUES (new.cardzjm);
+END;
+
+CREATE TRIGGER tr_t_sale_hz_search_upd AFTER UPDATE OF cardzjm ON t_sale_hz WHEN new.cardzjm IS NOT NULL
+BEGIN
+  INSERT OR IGNORE INTO t_sale_zjm (zjm) VALUES (new.cardzjm);
+END;
+
+CREATE TRIGGER tr_t_sale_zjm_search_ins AFTER INSERT ON t_sale_zjm
+BEGIN
+  INSERT OR IGNORE INTO t_search_sale (gram, bh)
+    SELECT value, new.zjm FROM json_each(vm_grams(new.zjm));
+END;
+
+CREATE TRIGGER tr_t_search_sale_n_ins AFTER INSERT ON t_search_sale
+BEGIN
+  INSERT INTO t_search_sale_n (gram, n) VALUES (new.gram, 1) ON CONFLICT (gram) DO UPDATE SET n = n + 1;
+END;

@@ -9,7 +9,7 @@
 // quick rounds on the comparison alone.
 //
 // --truth: genuine refusals by the number of minutiae that truly show the same point of the
-// finger. --min-score: the least score of an accepted alignment, for tuning on the development set.
+// finger. --min-score: the least assurance of an accepted alignment, for tuning on the development set.
 //
 // --hard: fingers of varied pattern class, ridge spacing and contrast; impressions turned up to
 // 30 degrees, shifted, elastically warped, 60..90 % in contact, dry or wet, blurred and noisy.
@@ -318,7 +318,7 @@ int main(int argc, char** argv)
             for (int g = f + 1; g < n; ++g) impostor.push_back(score(templates[f][k], templates[g][k]));
 
     if (o.histogram) {
-        // Agreeing correspondences (value / 256) of genuine and impostor comparisons.
+        // Pairs of the accepted alignment (value / 256) of genuine and impostor comparisons.
         for (const auto* set : {&genuine, &impostor}) {
             int bins[34] = {};
             for (int v : *set) bins[std::clamp(v < 0 ? 33 : v / 256, 0, 33)]++;

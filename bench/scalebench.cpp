@@ -286,7 +286,7 @@ std::vector<Statement> DailyStatements(qint64 members)
          FirstPage(client::LookupStatement(client::kLookupDocuments, QStringLiteral("001"), today.addDays(-1)),
                    client::LookupPageOptions(client::kLookupDocuments))},
         {QStringLiteral("documents lookup by mnemonic part"),
-         FirstPage(client::LookupSearchStatement(client::kLookupDocuments, mnemonic.mid(3)),
+         FirstPage(client::LookupSearchStatement(client::kLookupDocuments, mnemonic.mid(3, 4)),
                    client::LookupPageOptions(client::kLookupDocuments))},
         {QStringLiteral("documents of a card"),
          QStringLiteral("select * from t_sale_hz where cardbh=%1 order by dh desc").arg(common::QuoteSql(scaledata::CardNumber(n)))},

@@ -101,13 +101,18 @@ QString LookupSearchStatement(int mode, const QString& t)
                 .arg(like);
         case kLookupDocuments: {
             // Sales documents have no code column: newest day first, then by number. The card
-            // mnemonics holding the text's grams, then the documents of those mnemonics (their
-            // index) with the search's own "like", and the document of the number typed.
+            // mnemonics holding the text's grams, the documents of those mnemonics (their index)
+            // with the search's own "like", and the document of the number typed: one list of
+            // numbers, which both engines read through indexes (an "or" of the two would read
+            // every document on PostgreSQL).
             const QString grams = common::SearchGramKeys(QStringLiteral("t_search_sale"), t);
-            const QString mnemonics =
-                grams.isEmpty() ? QString() : QStringLiteral("cardzjm in (select bh from (%1) as g) and ").arg(grams);
-            return QStringLiteral("select * from t_sale_hz where (%1cardzjm like %2) or dh=%3  order by rq desc, dh desc")
-                .arg(mnemonics, like, exact);
+            if (grams.isEmpty())
+                return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
+                    .arg(like, exact);
+            return QStringLiteral("select * from t_sale_hz where dh in (select dh from t_sale_hz where cardzjm in "
+                                  "(select bh from (%1) as g) and cardzjm like %2 union all select %3)  "
+                                  "order by rq desc, dh desc")
+                .arg(grams, like, exact);
         }
     }
     return {};

@@ -370,11 +370,39 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
     return g;
 }
 
+// How surely an alignment shows one finger: its pairs (those whose minutiae are of one kind count
+// fully, an ending paired with a bifurcation only for a share), less a share of the overlapping
+// minutiae, which chance pairs too between two fingers, and less the pairs' spread about the
+// frame fitted to them: minutiae of one finger land where the frame puts them and point the way
+// it turns them, those lined up by chance between two fingers of like ridge flow do so loosely.
+constexpr double kOtherKindShare = 0.25;
+constexpr double kOverlapShare = 0.3;
+constexpr double kResidualCost = 0.5;  // per grid unit of the mean distance
+constexpr double kTurnCost = 0.3;      // per degree of the mean direction difference
+
+double Assurance(const Candidate& c, const GridRecord& live, const GridRecord& stored)
+{
+    const Transform t = FittedTransform(c, live, stored);
+    const double cs = std::cos(t.rotation * M_PI / 180.0), sn = std::sin(t.rotation * M_PI / 180.0);
+    double pairs = 0, distance = 0, turn = 0;
+    for (const Correspondence& k : c.listed) {
+        const GridMinutia& l = live.minutiae[k.live];
+        const GridMinutia& s = stored.minutiae[k.stored];
+        pairs += l.kind == s.kind ? 1.0 : kOtherKindShare;
+        const double dx = l.x - t.fromX, dy = l.y - t.fromY;
+        distance += std::hypot(t.toX + cs * dx - sn * dy - s.x, t.toY + sn * dx + cs * dy - s.y);
+        // A minutia whose sense turned round points the other way along the same line.
+        const double d = Apart(l.direction + t.rotation, s.direction);
+        turn += std::min(d, 180.0 - d);
+    }
+    const double n = double(c.listed.size());
+    return pairs - kOverlapShare * c.evidence - kResidualCost * distance / n - kTurnCost * turn / n;
+}
+
 }  // namespace
 
-// Least score (pairs less a share of the overlapping minutiae) of an alignment whose pairs are
-// listed; a weaker one keeps only its seed.
-double gMinScore = 1.6;
+// Least assurance of an accepted alignment (the benchmark tools vary it).
+double gMinScore = -0.7;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {
@@ -435,9 +463,7 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
         grown.push_back(std::move(g));
     }
     std::stable_sort(grown.begin(), grown.end(), [](const Grown& l, const Grown& r) { return l.strength > r.strength; });
-    // Distinct alignments only: a seed already paired by a stronger candidate adds nothing. An
-    // alignment that pairs too few of the overlapping minutiae keeps only its seed, so that the
-    // comparison rates it by what its own pairing finds, low, rather than by its listed pairs.
+    // Distinct alignments only: a seed already paired by a stronger candidate adds nothing.
     for (Grown& g : grown) {
         const Correspondence& anchor = g.candidate.listed.front();
         bool seen = false;
@@ -445,21 +471,10 @@ std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& 
             for (const Correspondence& l : k.listed)
                 if (l.live == anchor.live && l.stored == anchor.stored) seen = true;
         if (seen) continue;
-        if (g.candidate.score < gMinScore) {
-            if (g.candidate.listed.size() > 2) {
-                g.candidate.frame = FittedTransform(g.candidate, live, stored);
-                g.candidate.framed = true;
-            }
-            g.candidate.listed.resize(1);
-        }
+        g.candidate.assurance = Assurance(g.candidate, live, stored);
         chosen.push_back(std::move(g.candidate));
         if (int(chosen.size()) == kMaxCandidates) break;
     }
-    // Once an alignment is accepted, a seed alone has nothing to add.
-    const bool accepted = std::any_of(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() > 1; });
-    if (accepted)
-        chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [](const Candidate& c) { return c.listed.size() < 2; }),
-                     chosen.end());
     return chosen;
 }
 
@@ -481,7 +496,7 @@ Transform AnchorTransform(const Candidate& c, const GridRecord& live, const Grid
 
 Transform FittedTransform(const Candidate& c, const GridRecord& live, const GridRecord& stored)
 {
-    if (c.listed.size() < 2) return c.framed ? c.frame : AnchorTransform(c, live, stored);
+    if (c.listed.size() < 2) return AnchorTransform(c, live, stored);
     double lx = 0, ly = 0, sx = 0, sy = 0;
     for (const Correspondence& k : c.listed) {
         lx += live.minutiae[k.live].x;

@@ -33,20 +33,18 @@ struct Transform {
 struct Candidate {
     int support = 0;
     double strength = 0;
-    double evidence = 0;
-    double score = 0;  // pairs less a share of the overlapping minutiae: the decision
+    double evidence = 0;   // minutiae of the two records that overlap under the alignment
+    double score = 0;      // pairs less a share of the overlapping minutiae: ranks the growths
+    double assurance = 0;  // how surely the alignment shows one finger: the decision
     std::vector<Correspondence> listed;
-    // The frame fitted to every pair the growth found, kept when only the seed stays listed.
-    bool framed = false;
-    Transform frame;
 };
 
-// Least score of a candidate whose correspondences are listed (the benchmark tools vary it).
+// Least assurance of an accepted alignment (the benchmark tools vary it).
 extern double gMinScore;
 
-// Up to three candidates, strongest first: alignments grown from the pairs of minutiae whose
-// local structures agree best or that most agreeing minutia pairs vote for; none when no
-// alignment pairs enough of the overlapping minutiae.
+// Up to three distinct candidates, strongest first: alignments grown from the pairs of minutiae
+// whose local structures agree best or that most agreeing minutia pairs vote for, each with its
+// assurance.
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored);
 
 // The transformation that lays the anchor's live minutia onto its stored one.

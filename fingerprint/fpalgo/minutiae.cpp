@@ -126,7 +126,7 @@ int AlongRidge(const OrientationField& field, int x, int y, int traced)
 std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const OrientationField& field,
                                          const Segmentation& seg, float ridgePeriod)
 {
-    const int spur = std::max(6, int(std::lround(1.6f * ridgePeriod)));
+    const int spur = std::max(6, int(std::lround(1.2f * ridgePeriod)));
     const int shortStep = std::max(4, int(std::lround(0.9f * ridgePeriod)));
     const int longStep = std::max(7, int(std::lround(1.7f * ridgePeriod)));
     const float edgeMargin = 0.7f * ridgePeriod;
@@ -188,9 +188,11 @@ std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const Orient
         }
     }
 
-    // Pairs of false minutiae: broken ridges (two facing endings), bridges (two close
-    // bifurcations) and any two minutiae closer than half a ridge period.
-    const float breakDistance = 1.8f * ridgePeriod;
+    // Pairs of false minutiae: broken ridges (two facing endings), bridges (two bifurcations)
+    // and any two minutiae, closer than most of a ridge period. Only that close: on dry and
+    // partial prints true minutiae lie near breaks, and dropping both of every pair within
+    // reach cost more true minutiae than it saved false ones.
+    const float breakDistance = 0.8f * ridgePeriod;
     const float closeDistance = 0.6f * ridgePeriod;
     for (std::size_t i = 0; i < found.size(); ++i) {
         for (std::size_t j = i + 1; j < found.size(); ++j) {
@@ -201,18 +203,18 @@ std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const Orient
             bool falsePair = d < closeDistance;
             if (a.kind == kRidgeEnding && b.kind == kRidgeEnding && AngleDifference(a.direction, b.direction) > 120)
                 falsePair = true;
-            if (a.kind == kBifurcation && b.kind == kBifurcation && d < ridgePeriod) falsePair = true;
+            if (a.kind == kBifurcation && b.kind == kBifurcation) falsePair = true;
             if (falsePair) found[i].removed = found[j].removed = true;
         }
     }
-    // Clusters: three or more minutiae within one ridge period and a half are noise.
+    // Clusters: three or more minutiae within most of a ridge period are noise.
     std::vector<FoundMinutia> out;
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (found[i].removed) continue;
         int near = 0;
         for (std::size_t j = 0; j < found.size(); ++j) {
             if (i == j) continue;
-            if (std::hypot(float(found[i].m.x - found[j].m.x), float(found[i].m.y - found[j].m.y)) < 1.5f * ridgePeriod)
+            if (std::hypot(float(found[i].m.x - found[j].m.x), float(found[i].m.y - found[j].m.y)) < 0.8f * ridgePeriod)
                 ++near;
         }
         if (near >= 2) continue;

@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("staff: a name match keeps to salespeople") << int(kLookupStaff) << "y1" << "店" << "y1";
         QTest::newRow("staff: operators are never found") << int(kLookupStaff) << "y1" << "收" << "";
         QTest::newRow("documents: today's, newest first") << int(kLookupDocuments) << "D2,D1" << "D0" << "D0";
+        QTest::newRow("documents by card mnemonic, of any day") << int(kLookupDocuments) << "D2,D1" << "1zs" << "D0,D1,D2";
     }
     void modes()
     {

@@ -564,7 +564,10 @@ QString PagedStatements::orderClause() const
     const QString k = identifier(key);
     if (sortField.isEmpty()) return QStringLiteral(" order by ") + k + (keyDescending ? QStringLiteral(" desc") : "");
     const QString dir = sortAscending ? QString() : QStringLiteral(" desc");
-    return QStringLiteral(" order by ") + identifier(sortField) + dir + QStringLiteral(", ") + k + dir;
+    // NULL first going up and last going down, as afterCondition reads the order, on either
+    // engine (PostgreSQL's own is the other way round).
+    const QString nulls = sortAscending ? QStringLiteral(" nulls first") : QStringLiteral(" nulls last");
+    return QStringLiteral(" order by ") + identifier(sortField) + dir + nulls + QStringLiteral(", ") + k + dir;
 }
 
 QString PagedStatements::afterCondition(const QVariant& sortValue, const QVariant& keyValue) const

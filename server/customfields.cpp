@@ -8,10 +8,37 @@ namespace {
 struct Definitions {
     const char* definitions;  // the definition table
     const char* data;         // the table whose columns they are
+    const char* view;         // a view of every column of the data table ("select *"), or none
 };
 
-constexpr Definitions kMemberFields{"s_zdy_xm", "s_hy_ren"};
-constexpr Definitions kFollowUpItems{"s_zdy_hy_gzk", "s_hy_gzk"};
+constexpr Definitions kMemberFields{"s_zdy_xm", "s_hy_ren", "v_hy_ren"};
+constexpr Definitions kFollowUpItems{"s_zdy_hy_gzk", "s_hy_gzk", nullptr};
+
+// PostgreSQL fixes the columns of a view's "*" when the view is made (SQLite reads them each
+// time), and will not drop a column a view shows: the data table's view goes before its columns
+// change and comes again after, over the columns as they are then.
+class ViewOver {
+public:
+    ViewOver(Database& db, const Definitions& d) : m_db(db), m_d(d) {}
+    void drop()
+    {
+        if (!m_d.view || m_db.engine() != Engine::Postgres || m_dropped) return;
+        m_db.run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(QLatin1String(m_d.view)));
+        m_dropped = true;
+    }
+    void restore()
+    {
+        if (!m_dropped) return;
+        m_db.run(
+            QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(QLatin1String(m_d.view), QLatin1String(m_d.data)));
+        m_dropped = false;
+    }
+
+private:
+    Database& m_db;
+    const Definitions& m_d;
+    bool m_dropped = false;
+};
 
 QString quoteIdent(const QString& name)
 {
@@ -43,6 +70,7 @@ QString apply(Database& db, const Definitions& d)
     QStringList columns = columnsOf(db, data);
     if (columns.isEmpty()) throw ProcedureRefused("data table missing");
     const auto rows = db.rows(QStringLiteral("SELECT mch, ifnull(oldmch, ''), editflag, cjflag FROM %1").arg(quoteIdent(defs)));
+    ViewOver view(db, d);
     for (const auto& r : rows) {
         const QString name = r[0].toString().trimmed();
         const QString old = r[1].toString().trimmed();
@@ -51,16 +79,19 @@ QString apply(Database& db, const Definitions& d)
         if (!IsValidFieldName(name)) throw ProcedureRefused("bad field name");
         if (!created) {
             if (hasColumn(columns, name)) throw ProcedureRefused("column exists");
+            view.drop();
             db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 varchar(100) NULL").arg(quoteIdent(data), quoteIdent(name)));
             columns << name;
         } else if (renamed && old.compare(name, Qt::CaseSensitive) != 0) {
             if (!hasColumn(columns, old)) throw ProcedureRefused("renamed column missing");
             if (old.compare(name, Qt::CaseInsensitive) != 0 && hasColumn(columns, name)) throw ProcedureRefused("column exists");
+            view.drop();
             db.run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(quoteIdent(data), quoteIdent(old), quoteIdent(name)));
             columns.removeAll(old);
             columns << name;
         }
     }
+    view.restore();
     db.run(QStringLiteral("UPDATE %1 SET oldmch = mch, editflag = 0, cjflag = 1").arg(quoteIdent(defs)));
     db.schemaChanged();
     return QStringLiteral("1");
@@ -78,7 +109,10 @@ QString drop(Database& db, const Definitions& d, const ExecCall& call)
     const bool created = rows.first()[1].toInt() != 0;
     db.run(QStringLiteral("DELETE FROM %1 WHERE mch = ?1").arg(quoteIdent(defs)), {name});
     if (created && hasColumn(columnsOf(db, data), column)) {
+        ViewOver view(db, d);
+        view.drop();
         db.run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteIdent(data), quoteIdent(column)));
+        view.restore();
         db.schemaChanged();
     }
     return QStringLiteral("1");

@@ -61,10 +61,13 @@ bool isError(ExecStatusType s)
     return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_SINGLE_TUPLE && s != PGRES_EMPTY_QUERY;
 }
 
-// A value read as text converted the way SQLite would have stored it: whole numbers as
-// integers (also a decimal with no fraction), other numbers as doubles.
+// A value read as text converted the way SQLite would have it. A decimal read from a column is
+// stored there as SQLite's numeric affinity stores it: whole as an integer, else a double. A
+// decimal an expression computed is what SQLite's arithmetic gives: a double when it has a
+// fraction part (sum(x)/100.0 is a REAL even when whole), an integer when it has none.
 QVariant valueOf(const PGresult* r, int row, int c)
 {
+    const bool stored = PQftable(r, c) != InvalidOid;
     if (PQgetisnull(r, row, c)) return QVariant();
     const char* p = PQgetvalue(r, row, c);
     const int n = PQgetlength(r, row, c);
@@ -80,7 +83,7 @@ QVariant valueOf(const PGresult* r, int row, int c)
         const QByteArray t(p, n);
         const qsizetype dot = t.indexOf('.');
         bool ok = false;
-        if (dot < 0 || t.mid(dot + 1).count('0') == t.size() - dot - 1) {
+        if (dot < 0 || (stored && t.mid(dot + 1).count('0') == t.size() - dot - 1)) {
             const qint64 v = t.left(dot < 0 ? t.size() : dot).toLongLong(&ok);
             if (ok) return QVariant(v);
         }
@@ -217,7 +220,7 @@ private:
 // The rows of one statement sent in single-row mode, read one at a time.
 class PgCursor final : public RowCursor {
 public:
-    PgCursor(PgDatabase& db) : m_db(db)
+    PgCursor(PgDatabase& db, const QString& statement) : m_db(db)
     {
         m_current.reset(m_db.nextResult());
         const ExecStatusType s = m_current ? PQresultStatus(m_current.get()) : PGRES_FATAL_ERROR;
@@ -228,6 +231,7 @@ public:
         m_pending = s == PGRES_SINGLE_TUPLE;
         if (!m_pending) finish();
         const int n = PQnfields(m_current.get());
+        std::optional<QList<sqlcompat::SubqueryColumn>> subqueries;
         for (int c = 0; c < n; ++c) {
             Column col;
             col.name = QString::fromUtf8(PQfname(m_current.get(), c));
@@ -235,6 +239,18 @@ public:
                 const auto type = m_db.columnType(table, PQftablecol(m_current.get(), c));
                 col.declaredType = type.declared;
                 if (!type.declared.isEmpty()) col.nullable = !type.notNull;
+            } else {
+                // PostgreSQL names no origin for a scalar subquery's column; SQLite declares it
+                // with the type of the column the subquery reads (a decimal keeps its scale).
+                if (!subqueries) subqueries = sqlcompat::ScalarSubqueryColumns(statement);
+                for (const auto& s : std::as_const(*subqueries)) {
+                    if (s.name != col.name) continue;
+                    for (const QString& t : s.tables) {
+                        col.declaredType = m_db.columnType(t, s.column).declared;
+                        if (!col.declaredType.isEmpty()) break;
+                    }
+                    break;
+                }
             }
             m_columns.push_back(col);
         }
@@ -561,7 +577,7 @@ bool PgDatabase::stream(const QString& sql, const QCborMap& head, const PieceSin
     const QByteArray text = statements[resultAt].toUtf8();
     if (!PQsendQueryParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) fail(nullptr);
     PQsetSingleRowMode(m_conn);
-    PgCursor cursor(*this);
+    PgCursor cursor(*this, statements[resultAt]);
     switch (StreamResult(cursor, head, sink, [this] { return failure(); })) {
     case StreamOutcome::FailedUnsent: readOnlyRefusal(DbError(failure())); break;
     case StreamOutcome::Stopped: return false;
@@ -617,6 +633,16 @@ PgDatabase::ColumnType PgDatabase::columnType(unsigned tableOid, int column)
     return {};
 }
 
+PgDatabase::ColumnType PgDatabase::columnType(const QString& table, const QString& column)
+{
+    const auto t = m_columnTypesByName.constFind(table);
+    if (t == m_columnTypesByName.constEnd()) {
+        m_columnTypesKnown = false;
+        return {};
+    }
+    return t->value(column);
+}
+
 QList<ColumnInfo> PgDatabase::tableColumns(const QString& table)
 {
     // A table's row number for texts written against SQLite's rowid is no column there either.
@@ -636,20 +662,25 @@ QList<ColumnInfo> PgDatabase::tableColumns(const QString& table)
 void PgDatabase::loadColumnTypes()
 {
     m_columnTypes.clear();
+    m_columnTypesByName.clear();
     m_columnTypesKnown = true;
     const auto found = rows(QStringLiteral(
         "SELECT a.attrelid::bigint, a.attnum, format_type(a.atttypid, a.atttypmod), t.typtype = 'd', "
-        "coalesce(b.attnotnull, a.attnotnull) "
+        "coalesce(b.attnotnull, a.attnotnull), c.relname, a.attname, "
+        "CASE n.nspname WHEN 'public' THEN 0 WHEN 'vmclient' THEN 1 ELSE 2 END AS rank "
         "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_type t ON t.oid = a.atttypid "
         "JOIN pg_namespace n ON n.oid = c.relnamespace "
         // The client's views that hide digests answer for their tables' columns.
         "LEFT JOIN pg_attribute b ON n.nspname = 'vmclient' AND b.attname = a.attname "
         "AND b.attrelid = to_regclass('public.' || quote_ident(c.relname)) "
         "WHERE (n.nspname IN ('public', 'vmclient') OR c.relnamespace = pg_my_temp_schema()) "
-        "AND c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped"));
+        "AND c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY rank DESC"));
     for (const auto& r : found) {
         const quint64 key = (quint64(r.at(0).toLongLong()) << 16) | quint64(quint16(r.at(1).toLongLong()));
-        m_columnTypes.insert(key, {declaredName(r.at(2).toString(), r.at(3).toLongLong() != 0), r.at(4).toLongLong() != 0});
+        const ColumnType type{declaredName(r.at(2).toString(), r.at(3).toLongLong() != 0), r.at(4).toLongLong() != 0};
+        m_columnTypes.insert(key, type);
+        // By name the last one read wins: the database's own table over a view or temporary table.
+        m_columnTypesByName[r.at(5).toString()].insert(r.at(6).toString(), type);
     }
 }
 

@@ -77,6 +77,9 @@ public:
         bool notNull = false;
     };
     ColumnType columnType(unsigned tableOid, int column);
+    // The same by the names of a table or view and its column (lower case); the database's
+    // own before the client's views and temporary tables.
+    ColumnType columnType(const QString& table, const QString& column);
     // Reads the declared types of every table and view again (a procedure changed the schema).
     void loadColumnTypes();
 
@@ -100,6 +103,7 @@ private:
     StatementWatch* m_watch = nullptr;
     QHash<QString, QByteArray> m_prepared;  // translated text -> prepared statement name
     QHash<quint64, ColumnType> m_columnTypes;
+    QHash<QString, QHash<QString, ColumnType>> m_columnTypesByName;  // table -> column -> type
     bool m_columnTypesKnown = false;  // loaded, and no table met since that they do not cover
 };
 

@@ -184,7 +184,8 @@ QString ConditionCheckSql(const QString& table, const QString& condition)
 {
     QString clause = condition.trimmed();
     if (clause.startsWith(QLatin1String("where"), Qt::CaseInsensitive)) clause = clause.mid(5);
-    return QStringLiteral("select count(*) as jl from ") + table + QStringLiteral(" where 0 and (") + clause +
+    // "1=0", a false that both engines take as a condition (PostgreSQL's AND wants booleans).
+    return QStringLiteral("select count(*) as jl from ") + table + QStringLiteral(" where 1=0 and (") + clause +
            QStringLiteral(")");
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -492,6 +494,203 @@ QString TranslateSql(const QString& text, Dialect dialect)
         while (!out.isEmpty() && (out.back().isSpace() || out.back() == QLatin1Char(';'))) out.chop(1);
         out += QStringLiteral(" ON CONFLICT DO NOTHING");
     }
+    return out;
+}
+
+namespace {
+
+// One word, name, literal or mark of a statement, for reading its outline.
+struct Token {
+    enum Kind { Word, Name, Literal, Mark } kind;
+    QString text;  // words lower case; names without their quotes
+};
+
+QList<Token> tokens(const QString& text)
+{
+    QList<Token> out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (const qsizetype end = quotedEnd(text, i, true); end > 0) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`'))
+                out.append({Token::Name, text.mid(i + 1, end - i - 2).replace(QString(2, c), QString(c))});
+            else if (c == QLatin1Char('\'') || c == QLatin1Char('$'))
+                out.append({Token::Literal, QString()});
+            i = end;
+            continue;
+        }
+        if (isIdentChar(c)) {
+            qsizetype j = i;
+            while (j < n && isIdentChar(text.at(j))) ++j;
+            out.append({Token::Word, text.mid(i, j - i).toLower()});
+            i = j;
+            continue;
+        }
+        out.append({Token::Mark, QString(c)});
+        ++i;
+    }
+    return out;
+}
+
+bool isMark(const QList<Token>& t, qsizetype i, char mark)
+{
+    return i < t.size() && t.at(i).kind == Token::Mark && t.at(i).text == QLatin1Char(mark);
+}
+
+bool isWord(const QList<Token>& t, qsizetype i, const char* word)
+{
+    return i < t.size() && t.at(i).kind == Token::Word && t.at(i).text == QLatin1String(word);
+}
+
+bool isNameToken(const QList<Token>& t, qsizetype i)
+{
+    static const QStringList reserved = {
+        QStringLiteral("where"),  QStringLiteral("group"),     QStringLiteral("order"),   QStringLiteral("join"),
+        QStringLiteral("left"),   QStringLiteral("right"),     QStringLiteral("inner"),   QStringLiteral("outer"),
+        QStringLiteral("cross"),  QStringLiteral("full"),      QStringLiteral("natural"), QStringLiteral("on"),
+        QStringLiteral("using"),  QStringLiteral("limit"),     QStringLiteral("offset"),  QStringLiteral("union"),
+        QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("having"),  QStringLiteral("window"),
+        QStringLiteral("from"),   QStringLiteral("as"),        QStringLiteral("select")};
+    if (i >= t.size()) return false;
+    if (t.at(i).kind == Token::Name) return true;
+    return t.at(i).kind == Token::Word && !t.at(i).text.at(0).isDigit() && !reserved.contains(t.at(i).text);
+}
+
+// The index past the parenthesis that closes the one at `open`.
+qsizetype pastClose(const QList<Token>& t, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < t.size(); ++i) {
+        if (isMark(t, i, '('))
+            ++depth;
+        else if (isMark(t, i, ')') && --depth == 0)
+            return i + 1;
+    }
+    return t.size();
+}
+
+// A table named at `i` (schema.table read as table) with its alias; the index after them.
+qsizetype readTable(const QList<Token>& t, qsizetype i, QString* table, QString* alias)
+{
+    if (!isNameToken(t, i)) return -1;
+    *table = t.at(i).text;
+    ++i;
+    if (isMark(t, i, '.') && isNameToken(t, i + 1)) {
+        *table = t.at(i + 1).text;
+        i += 2;
+    }
+    *alias = *table;
+    if (isWord(t, i, "as")) ++i;
+    if (isNameToken(t, i)) *alias = t.at(i++).text;
+    return i;
+}
+
+// The inner part of "(select col from ...)" between `from` and `to`: its column and tables.
+std::optional<SubqueryColumn> subqueryColumn(const QList<Token>& t, qsizetype from, qsizetype to)
+{
+    qsizetype i = from;
+    if (!isWord(t, i++, "select")) return std::nullopt;
+    if (!isNameToken(t, i)) return std::nullopt;
+    QString qualifier, column = t.at(i++).text;
+    if (isMark(t, i, '.') && isNameToken(t, i + 1)) {
+        qualifier = column;
+        column = t.at(i + 1).text;
+        i += 2;
+    }
+    if (!isWord(t, i++, "from")) return std::nullopt;
+    // The FROM list: tables after FROM, after commas and after JOIN, at the subquery's own depth.
+    QList<std::pair<QString, QString>> tables;
+    bool expectTable = true;
+    for (int depth = 0; i < to; ++i) {
+        if (isMark(t, i, '(')) {
+            if (depth == 0 && expectTable) return std::nullopt;  // a derived table: no plain origin
+            ++depth;
+        } else if (isMark(t, i, ')')) {
+            --depth;
+        } else if (depth == 0 && (isMark(t, i, ',') || isWord(t, i, "join"))) {
+            expectTable = true;
+        } else if (depth == 0 && expectTable) {
+            QString table, alias;
+            const qsizetype next = readTable(t, i, &table, &alias);
+            if (next < 0) return std::nullopt;
+            tables.append({table, alias});
+            expectTable = false;
+            i = next - 1;
+        } else if (depth == 0 && (isWord(t, i, "union") || isWord(t, i, "except") || isWord(t, i, "intersect"))) {
+            return std::nullopt;
+        }
+    }
+    SubqueryColumn out{QString(), column, {}};
+    for (const auto& [table, alias] : tables)
+        if (qualifier.isEmpty() || qualifier == alias) out.tables << table;
+    if (out.tables.isEmpty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The scalar subquery columns of the SELECT whose keyword is at `i`, and, when its list takes
+// every column of a derived table ("select * from (select ...) q", a paged list's outline), the
+// derived table's too.
+void selectListColumns(const QList<Token>& t, qsizetype i, QList<SubqueryColumn>* out)
+{
+    if (!isWord(t, i++, "select")) return;
+    if (isWord(t, i, "distinct") || isWord(t, i, "all")) ++i;
+    bool star = false;
+    // Each item of the list: from its start to the comma or FROM at depth 0.
+    while (i < t.size()) {
+        const qsizetype start = i;
+        int depth = 0;
+        while (i < t.size()) {
+            if (isMark(t, i, '('))
+                ++depth;
+            else if (isMark(t, i, ')'))
+                --depth;
+            else if (depth == 0 && (isMark(t, i, ',') || isWord(t, i, "from") || isMark(t, i, ';')))
+                break;
+            if (depth < 0) break;
+            ++i;
+        }
+        const qsizetype end = i;
+        if (isMark(t, end - 1, '*')) star = true;
+        if (isMark(t, start, '(') && isWord(t, start + 1, "select")) {
+            const qsizetype close = pastClose(t, start);
+            qsizetype j = close;
+            QString name;
+            if (isWord(t, j, "as")) ++j;
+            if (j < end && isNameToken(t, j)) name = t.at(j++).text;
+            if (j == end && close <= end) {
+                if (auto c = subqueryColumn(t, start + 1, close - 1)) {
+                    c->name = name.isEmpty() ? c->column : name;
+                    *out << *c;
+                }
+            }
+        }
+        if (!isMark(t, i, ',')) break;
+        ++i;
+    }
+    if (star && isWord(t, i, "from") && isMark(t, i + 1, '(')) {
+        qsizetype inner = i + 1;
+        while (isMark(t, inner, '(')) ++inner;
+        selectListColumns(t, inner, out);
+    }
+}
+
+}  // namespace
+
+QList<SubqueryColumn> ScalarSubqueryColumns(const QString& statement)
+{
+    const QList<Token> t = tokens(statement);
+    qsizetype i = 0;
+    while (isMark(t, i, '(')) ++i;
+    QList<SubqueryColumn> out;
+    selectListColumns(t, i, &out);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -37,6 +39,19 @@ QString CodeOnly(const QString& statement);
 // The statements of a text (comments and blanks between them dropped), split at semicolons
 // outside literals, quoted names, comments and dollar quotes.
 QStringList SplitStatements(const QString& text);
+
+// A column of a SELECT's result that is a scalar subquery reading one plain column, as in
+// "(select sl from t_jxc_spye where ...) as sl": the result column's name (its alias, else the
+// inner column's; unquoted names lower case), the inner column and the tables it may come from
+// (the one its qualifier names, else every table of the subquery's FROM, in order).
+struct SubqueryColumn {
+    QString name;
+    QString column;
+    QStringList tables;
+};
+// Such columns of a statement's outermost SELECT list, so that an engine that gives them no
+// declared type (PostgreSQL) can take their column's, as SQLite does.
+QList<SubqueryColumn> ScalarSubqueryColumns(const QString& statement);
 
 // Start of the business day holding a time given as "yyyy-MM-dd[ HH:mm:ss]": its midnight
 // as "yyyy-MM-dd 00:00:00"; empty for a text that is no date.

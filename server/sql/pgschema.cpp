@@ -126,6 +126,8 @@ QString translateWords(const QString& text)
                 replacement = QStringLiteral("vm_date");
             } else if (lower == QLatin1String("bit") && !call) {
                 replacement = QStringLiteral("vm_bit");
+            } else if (lower == QLatin1String("money") && !call) {
+                replacement = QStringLiteral("vm_money");
             } else if (lower == QLatin1String("image") && !call) {
                 replacement = QStringLiteral("bytea");
             }

@@ -14,8 +14,9 @@ namespace sqlcompat {
 //       PRIMARY KEY (SQLite's row-number key: numbered by the database, or as written)
 //   decimal(p,s), numeric(p,s) → the domain vm_dec_p_s over numeric (unbounded: a fraction of a cent reaches the whole-cents
 //       checks instead of being rounded away by the column, as SQLite keeps what it is given)
-//   date → vm_date, bit → vm_bit (domains of postgresql/000_compat.sql: a date stays a text
-//       "yyyy-MM-dd", a flag a number 0 or 1), image → bytea; datetime is a domain of that name
+//   date → vm_date, bit → vm_bit, money → vm_money (domains of postgresql/000_compat.sql: a date
+//       stays a text "yyyy-MM-dd", a flag a number 0 or 1, money PostgreSQL's exact numeric rather
+//       than its own money type), image → bytea; datetime is a domain of that name
 //   WITHOUT ROWID → nothing (every PostgreSQL table is kept apart from its keys)
 //   INSERT OR IGNORE INTO … → INSERT INTO … ON CONFLICT DO NOTHING
 // Everything else is written in a form both engines take.

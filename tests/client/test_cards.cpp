@@ -323,7 +323,7 @@ private slots:
         }
         QCOMPARE(
             value("select bh||'|'||xxbh||'|'||mch||'|'||state||'|'||type||'|'||cardzjm||'|'||hyzjm||'|'||gsbh||'|'||"
-                  "maxje||'|'||dzhflag||'|'||(endrq is null) from s_card where bh='N100'"),
+                  "maxje||'|'||dzhflag||'|'||(case when endrq is null then 1 else 0 end) from s_card where bh='N100'"),
             QStringLiteral("N100|M1|张三|启用|银卡|N100ZS|M1ZS|001|0|1|1"));
         QVERIFY(isCardPassword(QStringLiteral("N100"), QStringLiteral("pw1")));
         QCOMPARE(value("select rq from s_card where bh='N100'").left(10), QDate::currentDate().toString(Qt::ISODate));
@@ -437,7 +437,8 @@ private slots:
         QCOMPARE(editor.result(), int(QDialog::Accepted));
         QCOMPARE(value("select type||'|'||bzh||'|'||state from s_card where bh='T1'"),
                  QStringLiteral("银卡|原备注|挂失"));
-        QCOMPARE(value("select bh||'|'||mch||'|'||czjl||'|'||flag||'|'||(rq is not null) from t_card_jl"),
+        QCOMPARE(value("select bh||'|'||mch||'|'||czjl||'|'||flag||'|'||(case when rq is not null then 1 else 0 end) "
+                       "from t_card_jl"),
                  QStringLiteral("T1|收银员|修改类型|修改类型|1"));
         QCOMPARE(reg.cards().text(u"type"), QStringLiteral("银卡"));
     }

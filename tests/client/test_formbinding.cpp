@@ -81,7 +81,7 @@ private slots:
         QVERIFY2(m_client.start(&error), qPrintable(error));
         m_conn = &m_client.admin();
         Sysinfo() = {QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("001")};
-        // A table of the test's own: no client text changes the schema, so it is made on the file.
+        // A table of the test's own: no client text changes the schema, so it is made on the database.
         QVERIFY(m_client.maintain(QStringLiteral(
             "create table t_bind (bh varchar(10) not null primary key, mch varchar(8) not null, xsy varchar(10), "
             "lbbh varchar(10), lbbhmch varchar(20), je money, sl int, rq datetime, ksrq datetime, flag bit, js10 varchar(50), "

@@ -60,12 +60,12 @@ private slots:
         QVERIFY2(m_client.start(&error), qPrintable(error));
         m_conn = &m_client.admin();
         QVERIFY(m_conn);
-        // A custom member field and a follow-up item, as applied by the catalogue editors (their
-        // procedures change the schema; here it is done on the file).
-        QVERIFY(m_client.maintain("alter table s_hy_ren add column \"爱好\" varchar(50) null;"
-            "insert into s_zdy_xm (mch, oldmch, editflag, cjflag, zoldmch) values ('爱好', '爱好', 0, 1, '爱好');"
-            "alter table s_hy_gzk add column \"效果\" varchar(100) null;"
-            "insert into s_zdy_hy_gzk (mch, oldmch, editflag, cjflag, zoldmch) values ('效果', '效果', 0, 1, '效果')"));
+        // A custom member field and a follow-up item, applied by the procedures the catalogue
+        // editors call (they change the schema and the member list's view with it).
+        sql("insert into s_zdy_xm (mch, oldmch, editflag, cjflag, zoldmch) values ('爱好', '爱好', 0, 0, '爱好')");
+        sql("insert into s_zdy_hy_gzk (mch, oldmch, editflag, cjflag, zoldmch) values ('效果', '效果', 0, 0, '效果')");
+        QCOMPARE(m_client.value(QStringLiteral("exec p_crt_gz_table")), QStringLiteral("1"));
+        QCOMPARE(m_client.value(QStringLiteral("exec p_crt_hy_gzk")), QStringLiteral("1"));
         // The report's members: solar and lunar birthdays and anniversaries.
         const QDate lunarDay(2024, 9, 17);  // 八月十五
         sql(QStringLiteral(

@@ -145,16 +145,16 @@ private slots:
     {
         common::DialogRecorder rec;
         const QStringList before = permissions(QStringLiteral("n1"));
-        // The failure is planted on the file: no client text creates a trigger.
-        QVERIFY(m_client.maintain(QStringLiteral("create trigger t_fail before insert on s_czy_qx when new.mch='任意打折' "
-                                                 "begin select raise(abort, 'injected'); end")));
+        // The failure is planted on the database: no client text creates a trigger.
+        QVERIFY(m_client.server().failInserts(QStringLiteral("t_fail"), QStringLiteral("s_czy_qx"),
+                                              QStringLiteral("new.mch='任意打折'")));
         common::DataSet list;
         TForm_ren editor;
         openEdit(editor, list, QStringLiteral("n1"));
         TickPermissions(editor.permissionTree(), {QStringLiteral("交班管理"), QStringLiteral("任意打折")});
         QVERIFY(!common::Guarded([&] { editor.save(); }));
         QCOMPARE(rec.lastText(), QStringLiteral("保存失败!"));
-        QVERIFY(m_client.maintain(QStringLiteral("drop trigger t_fail")));
+        QVERIFY(m_client.server().removeFailingInsert(QStringLiteral("t_fail"), QStringLiteral("s_czy_qx")));
         QCOMPARE(permissions(QStringLiteral("n1")), before);
     }
 

@@ -131,7 +131,7 @@ private slots:
         QVERIFY(w.numberEdit()->text().startsWith(QStringLiteral("CG001")));
         QCOMPARE(value("select group_concat(bh || '=' || sl || '@' || dj, ' ') from (select * from t_jxc_spye order by bh)"),
                  QStringLiteral("G1=12@5 G2=3@3"));
-        QCOMPARE(value("select zhd || gys || count(*) from t_jxc_cgd"), QStringLiteral("k1S12"));
+        QCOMPARE(value("select max(zhd) || max(gys) || count(*) from t_jxc_cgd"), QStringLiteral("k1S12"));
         QCOMPARE(value("select count(*) from t_jxc_tmp where czy='k1'"), QStringLiteral("2"));  // the shown document's lines
     }
 
@@ -216,7 +216,8 @@ private slots:
         key(w, Qt::Key_F2);
         QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
         QCOMPARE(w.status(), QStringLiteral("浏览"));
-        QCOMPARE(value(QStringLiteral("select zhd || '|' || count(*) from %1").arg(w.kind().table)), op + QStringLiteral("|1"));
+        QCOMPARE(value(QStringLiteral("select max(zhd) || '|' || count(*) from %1").arg(w.kind().table)),
+                 op + QStringLiteral("|1"));
         QCOMPARE(value("select group_concat(gsbh || '/' || bh || '=' || sl || '@' || dj, ' ') from "
                        "(select * from t_jxc_spye where sl <> 0 order by gsbh, bh)"),
                  balances);

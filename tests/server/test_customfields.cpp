@@ -72,6 +72,10 @@ private slots:
         QCOMPARE(result(*c, QStringLiteral("exec p_crt_gz_table")), QStringLiteral("1"));
         QVERIFY(memberColumns(*c).contains(QStringLiteral("兴趣")));
         QCOMPARE(result(*c, QStringLiteral("select 兴趣 from s_hy_ren where bh='H1'")), QStringLiteral("游泳's"));
+        // The member list's view shows the columns as they are now, on either engine.
+        QCOMPARE(result(*c, QStringLiteral(
+                                "select ifnull(兴趣, '') || '/' || ifnull(职业, '-') from v_hy_ren where bh='H1'")),
+                 QStringLiteral("游泳's/-"));
 
         // A bad or taken name fails the whole submit: the good new one is not applied either.
         for (const char* bad : {"地 址", "mch"}) {
@@ -84,6 +88,8 @@ private slots:
         // Dropping removes the definition and the column.
         QCOMPARE(result(*c, QStringLiteral("exec  p_del_zd '职业','职业'")), QStringLiteral("1"));
         QVERIFY(!memberColumns(*c).contains(QStringLiteral("职业")));
+        QVERIFY(result(*c, QStringLiteral("select 职业 from v_hy_ren")).startsWith(QLatin1String("ERROR")));
+        QCOMPARE(result(*c, QStringLiteral("select 兴趣 from v_hy_ren where bh='H1'")), QStringLiteral("游泳's"));
         QCOMPARE(result(*c, QStringLiteral("select count(*) from s_zdy_xm")), QStringLiteral("1"));
         QCOMPARE(result(*c, QStringLiteral("exec  p_del_zd '没有','没有'")), QStringLiteral("0"));
     }

@@ -3,22 +3,50 @@
 #include <QtTest>
 
 #include "server/database.h"
+#include "server/pgdatabase.h"
 #include "server/postingprocedures.h"
+#include "tests/support/serverfixture.h"
 
 using server::Database;
 
 class TestNumbering : public QObject {
     Q_OBJECT
 private slots:
+    // A fresh database for every case: a copy of the template, or on PostgreSQL a database of
+    // the cluster made from the schema script.
     void init()
     {
+        ++m_count;
+        if (testsupport::TestsOnPostgres()) {
+            const auto cluster = testsupport::PgClusterSettings();
+            QVERIFY2(cluster, "no PostgreSQL cluster: VMHYGL_PG_DIR must name a folder started by scripts/pgcluster");
+            m_pgName = QStringLiteral("vmt_numbering_%1_%2").arg(QCoreApplication::applicationPid()).arg(m_count);
+            auto admin = server::PgDatabase::connect(*cluster);
+            admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgName));
+            admin->run(QStringLiteral("CREATE DATABASE %1").arg(m_pgName));
+            server::PgSettings settings = *cluster;
+            settings.database = m_pgName;
+            auto db = server::PgDatabase::connect(settings);
+            QFile schema(QStringLiteral(VMHYGL_PG_SCHEMA));
+            QVERIFY(schema.open(QIODevice::ReadOnly));
+            db->runScript(QString::fromUtf8(schema.readAll()));
+            m_db = std::move(db);
+            return;
+        }
         QVERIFY(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("n%1.db").arg(++m_count));
+        const QString path = m_dir.filePath(QStringLiteral("n%1.db").arg(m_count));
         QVERIFY(QFile::copy(QStringLiteral(VMHYGL_TEMPLATE_DB), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         m_db = Database::open(path);
     }
-    void cleanup() { m_db.reset(); }
+    void cleanup()
+    {
+        m_db.reset();
+        if (m_pgName.isEmpty()) return;
+        auto admin = server::PgDatabase::connect(*testsupport::PgClusterSettings());
+        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+        m_pgName.clear();
+    }
 
     // Numbers as postings take them, interleaving branches and days.
     void sequencePerBranchAndDay()
@@ -86,6 +114,7 @@ private:
 
     QTemporaryDir m_dir;
     int m_count = 0;
+    QString m_pgName;  // the case's database on PostgreSQL
     std::unique_ptr<Database> m_db;
 };
 

@@ -77,6 +77,11 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("decimal with cents") << "SELECT ye FROM s_card WHERE bh = ?1" << QVariantList{"C1"} << QVariant(12.5);
         QTest::newRow("whole decimal") << "SELECT ye FROM s_card WHERE bh = ?1" << QVariantList{"C2"} << QVariant(qint64(25));
+        // A decimal computed is what SQLite's arithmetic gives: a fraction part makes a double.
+        QTest::newRow("computed whole with a fraction part")
+            << "SELECT sum(round(ye * 100)) / 100.0 FROM s_card WHERE bh = 'C2'" << QVariantList{} << QVariant(25.0);
+        QTest::newRow("computed whole") << "SELECT sum(sl::numeric) * 3 FROM t_sale_hz" << QVariantList{}
+                                        << QVariant(qint64(6));
         QTest::newRow("quote in a parameter") << "SELECT bh FROM s_card WHERE mch = ?" << QVariantList{"O'Hara"} << QVariant("C2");
         QTest::newRow("numbered parameters") << "SELECT ?2 || ?1" << QVariantList{"b", "a"} << QVariant("ab");
         QTest::newRow("integer parameter") << "SELECT sl + ?1 FROM t_sale_hz" << QVariantList{qint64(3)} << QVariant(qint64(5));
@@ -139,6 +144,21 @@ private slots:
         QCOMPARE(rows.at(0).toArray().at(1).toString(), QStringLiteral("12.50"));
         QCOMPARE(rows.at(0).toArray().at(2).toString(), QStringLiteral("2026-12-13 08:00:00"));
         QVERIFY(rows.at(1).toArray().at(2).isNull());
+
+        // A scalar subquery's column takes the type of the column it reads, as on SQLite; a
+        // computed decimal with a fraction part is a float, whole or not.
+        const QCborMap computed =
+            m_db->query(QStringLiteral("SELECT bh, (SELECT c.ye FROM s_card c WHERE c.bh = s_card.bh) AS balance, "
+                                       "(SELECT ye FROM s_card WHERE bh = 'C1'), "
+                                       "round(ye * 100) / 100.0 AS total FROM s_card ORDER BY bh"));
+        const QCborArray computedFields = computed.value(QLatin1String("fields")).toArray();
+        QCOMPARE(common::FieldDefFromCbor(computedFields.at(1))->type, common::FieldType::Decimal);
+        QCOMPARE(common::FieldDefFromCbor(computedFields.at(2))->type, common::FieldType::Decimal);
+        QCOMPARE(common::FieldDefFromCbor(computedFields.at(3))->type, common::FieldType::Float);
+        const QCborArray second = computed.value(QLatin1String("rows")).toArray().at(1).toArray();
+        QCOMPARE(second.at(1).toString(), QStringLiteral("25.00"));
+        QCOMPARE(second.at(2).toString(), QStringLiteral("12.50"));
+        QCOMPARE(second.at(3).toDouble(), 25.0);
 
         const QCborMap empty = m_db->query(QStringLiteral("SELECT ye FROM s_card WHERE bh = 'none'"));
         QCOMPARE(common::FieldDefFromCbor(empty.value(QLatin1String("fields")).toArray().at(0))->type,

@@ -229,8 +229,8 @@ private slots:
                                        << "sn int NOT NULL PRIMARY KEY,";
         QTest::newRow("decimal") << "je decimal(18, 2) NOT NULL DEFAULT 0"
                                  << "je vm_dec_18_2 NOT NULL DEFAULT 0";
-        QTest::newRow("types") << "a date NULL, b bit, c image, d datetime"
-                               << "a vm_date NULL, b vm_bit, c bytea, d datetime";
+        QTest::newRow("types") << "a date NULL, b bit, c image, d datetime, e money"
+                               << "a vm_date NULL, b vm_bit, c bytea, d datetime, e vm_money";
         QTest::newRow("date call stays") << "SELECT date('now', 'localtime')"
                                          << "SELECT date('now', 'localtime')";
         QTest::newRow("literal and comment stay") << "-- a date\nSELECT 'bit image date' AS x"

@@ -161,6 +161,50 @@ private slots:
         QCOMPARE(TranslateSql(QStringLiteral("exec dbo.p_x 'dbo.y'")), QStringLiteral("exec p_x 'dbo.y'"));
     }
 
+    // The scalar subqueries of a SELECT list that read one plain column, by the result's name.
+    void scalarSubqueryColumns_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");  // name=column@tables;...
+        QTest::newRow("aliased, after a star")
+            << "select *,(select sl from t_jxc_spye where bh=s_goods.bh and gsbh='001') as sl from s_goods"
+            << "sl=sl@t_jxc_spye";
+        QTest::newRow("unaliased, qualified by the alias")
+            << "select bh, (select t.tch from s_card_type t where t.mch=s_card.type) from s_card"
+            << "tch=tch@s_card_type";
+        QTest::newRow("alias without as, quoted name") << "select (select ye from dbo.s_card where bh='x') \"Ye\""
+                                                       << "Ye=ye@s_card";
+        QTest::newRow("joined tables, unqualified")
+            << "select (select mch from t_a a join t_b b on a.x=b.x where a.y=',') je, 1"
+            << "je=mch@t_a,t_b";
+        QTest::newRow("two of them")
+            << "select (select a from t1) x, (select b from t2 as q where q.c=(select 1)) y from z"
+            << "x=a@t1;y=b@t2";
+        QTest::newRow("through a paged list's outline")
+            << "select * from (select *,(select sl from t_jxc_spye where bh=s_goods.bh) as sl from s_goods) as q "
+               "where bh > 'x' order by bh limit 50"
+            << "sl=sl@t_jxc_spye";
+        QTest::newRow("an expression in the subquery") << "select (select sum(je) from t1) as je from z"
+                                                       << "";
+        QTest::newRow("an expression around it") << "select (select je from t1) * 2 as je from z"
+                                                 << "";
+        QTest::newRow("a derived table inside") << "select (select je from (select je from t1) q) as je"
+                                                << "";
+        QTest::newRow("in the WHERE clause only") << "select bh from t where ye > (select ye from t2)"
+                                                  << "";
+        QTest::newRow("not a select") << "update t set ye = (select ye from t2)"
+                                      << "";
+    }
+    void scalarSubqueryColumns()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QStringList found;
+        for (const auto& c : sqlcompat::ScalarSubqueryColumns(sql))
+            found << c.name + QLatin1Char('=') + c.column + QLatin1Char('@') + c.tables.join(QLatin1Char(','));
+        QCOMPARE(found.join(QLatin1Char(';')), expected);
+    }
+
 private:
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;

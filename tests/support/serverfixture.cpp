@@ -17,6 +17,8 @@
 #include "server/database.h"
 #include "server/pgdatabase.h"
 #include "server/serverconfig.h"
+#include "server/sql/compat.h"
+#include "server/sql/pgschema.h"
 
 namespace testsupport {
 
@@ -279,7 +281,23 @@ bool ServerFixture::maintain(const QString& sql, QString* error) const
     try {
         auto db = server::OpenDatabase(server::ReadServerConfig(folder()));
         server::Transaction tx(*db);
-        db->execute(sql);
+        // A table or column made here is declared in the shared files' words, which PostgreSQL
+        // takes as the schema script does (bit, money, decimal(p,s) as the schema's domains).
+        QString text = sql;
+        bool schema = false;
+        if (onPostgres()) {
+            QStringList statements = sqlcompat::SplitStatements(sql);
+            for (QString& s : statements) {
+                const QString first = sqlcompat::FirstKeyword(s);
+                if (first != QLatin1String("create") && first != QLatin1String("alter")) continue;
+                s = sqlcompat::PostgresDdl(s);
+                schema = true;
+            }
+            text = statements.join(QStringLiteral(";\n"));
+        }
+        db->execute(text);
+        // The clients' role may use what was made, as after the server's own schema changes.
+        if (schema) db->schemaChanged();
         tx.commit();
         return true;
     } catch (const server::DbError& e) {
@@ -287,6 +305,33 @@ bool ServerFixture::maintain(const QString& sql, QString* error) const
         qWarning("maintain: %s", qPrintable(e.message()));
         return false;
     }
+}
+
+bool ServerFixture::failInserts(const QString& name, const QString& table, const QString& condition) const
+{
+    if (!onPostgres())
+        return maintain(QStringLiteral("create trigger %1 before insert on %2 when %3 "
+                                       "begin select raise(abort, 'injected'); end")
+                            .arg(name, table, condition));
+    // PostgreSQL's trigger runs a function; the script goes as it is, past the dialect translation.
+    try {
+        auto db = server::OpenDatabase(server::ReadServerConfig(folder()));
+        static_cast<server::PgDatabase&>(*db).runScript(
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$f$BEGIN RAISE EXCEPTION 'injected'; END$f$; "
+                           "CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %1()")
+                .arg(name, table, condition));
+        return true;
+    } catch (const server::DbError& e) {
+        qWarning("failInserts: %s", qPrintable(e.message()));
+        return false;
+    }
+}
+
+bool ServerFixture::removeFailingInsert(const QString& name, const QString& table) const
+{
+    if (!onPostgres()) return maintain(QStringLiteral("drop trigger %1").arg(name));
+    return maintain(QStringLiteral("drop trigger %1 on %2; drop function %1()").arg(name, table));
 }
 
 std::unique_ptr<common::RemoteConnection> ServerFixture::connect(const QString& user, const QString& password) const

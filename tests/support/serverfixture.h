@@ -59,6 +59,11 @@ public:
     // the server applies to client texts: for states no window can make (a tampered balance)
     // and for clearing the money rows a test wrote. False (with the reason) when it fails.
     bool maintain(const QString& sql, QString* error = nullptr) const;
+    // Plants a trigger `name` that makes every insert into `table` whose new row meets `condition`
+    // (written with new.column, the same text on both engines) fail with "injected", for a test of
+    // what a failure midway leaves; removeFailingInsert takes it away again.
+    bool failInserts(const QString& name, const QString& table, const QString& condition) const;
+    bool removeFailingInsert(const QString& name, const QString& table) const;
 
     // A connection to the server, logged in as `user` (empty: not logged in).
     std::unique_ptr<common::RemoteConnection> connect(const QString& user = QStringLiteral("admin"),

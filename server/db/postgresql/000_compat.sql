@@ -16,6 +16,9 @@ CREATE DOMAIN vm_bit AS smallint CHECK (VALUE IN (0, 1));
 -- refuse it; the name keeps the scale the server gives the field.
 CREATE DOMAIN vm_dec_18_2 AS numeric;
 CREATE DOMAIN vm_dec_18_4 AS numeric;
+-- A column declared money: an exact number as SQLite keeps it, not PostgreSQL's type of that name
+-- (which is text with a currency sign).
+CREATE DOMAIN vm_money AS numeric;
 
 -- Catalogue names compare without regard to case, as the clients' texts name tables in their
 -- own spelling while PostgreSQL keeps unquoted names in lower case.
@@ -227,6 +230,7 @@ CREATE FUNCTION vm_declared_type(text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     WHEN $1 LIKE 'vm\_dec\_%' THEN 'decimal(' || replace(pg_catalog.substr($1, 8), '_', ',') || ')'
     WHEN $1 = 'vm_date' THEN 'date'
     WHEN $1 = 'vm_bit' THEN 'bit'
+    WHEN $1 = 'vm_money' THEN 'money'
     WHEN $1 = 'bytea' THEN 'image'
     WHEN $1 = 'double precision' THEN 'float'
     WHEN $1 = 'real' THEN 'real'

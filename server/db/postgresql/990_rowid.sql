@@ -22,13 +22,43 @@ BEGIN
            nextval(pg_get_serial_sequence(quote_ident(TG_TABLE_NAME), TG_ARGV[0]))));
   RETURN NEW;
 END $$;
+--    The rowid columns of 1. are numbered the same way (vm_rowid_<table>): a window that writes a
+--    row it read with "select *" writes them as NULL, as SQLite's list of columns has no rowid.
+-- 3. A row-number key written with a number of its own (a fixture row, an import) moves SQLite's
+--    next number past it (the next row gets the largest + 1); here the identity's counter follows
+--    after every insert that wrote past it (vm_rowkey_next_<table>), so a row numbered by the
+--    database never takes a number already written. It runs as the schema's owner: the clients'
+--    role may take numbers from the counters but not set them.
+CREATE FUNCTION vm_rowkey_next() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = public, pg_catalog AS $$
+DECLARE
+  counter text := pg_get_serial_sequence(quote_ident(TG_TABLE_NAME), TG_ARGV[0]);
+  largest bigint;
+  written bigint;
+  taken boolean;
+BEGIN
+  EXECUTE format('SELECT max(%I) FROM %I', TG_ARGV[0], TG_TABLE_NAME) INTO largest;
+  EXECUTE format('SELECT last_value, is_called FROM %s', counter) INTO written, taken;
+  IF taken THEN
+    written := written + 1;  -- the number the counter gives next
+  END IF;
+  IF largest >= written THEN
+    PERFORM setval(counter, largest);
+  END IF;
+  RETURN NULL;
+END $$;
 DO $$
 DECLARE r record;
 BEGIN
   FOR r IN SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
-           WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' AND a.attidentity <> ''
-             AND a.attname <> 'rowid' LOOP
+           WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' AND a.attidentity <> '' LOOP
     EXECUTE format('CREATE TRIGGER %I BEFORE INSERT ON %I FOR EACH ROW WHEN (NEW.%I IS NULL) '
-                   'EXECUTE FUNCTION vm_rowkey(%L)', 'vm_rowkey_' || r.relname, r.relname, r.attname, r.attname);
+                   'EXECUTE FUNCTION vm_rowkey(%L)',
+                   CASE WHEN r.attname = 'rowid' THEN 'vm_rowid_' ELSE 'vm_rowkey_' END || r.relname,
+                   r.relname, r.attname, r.attname);
+    IF r.attname <> 'rowid' THEN
+      EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I FOR EACH STATEMENT EXECUTE FUNCTION vm_rowkey_next(%L)',
+                     'vm_rowkey_next_' || r.relname, r.relname, r.attname);
+    END IF;
   END LOOP;
 END $$;

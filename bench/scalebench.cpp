@@ -470,15 +470,9 @@ int ToPostgres(const QString& dir)
     QElapsedTimer t;
     t.start();
     try {
-        auto admin = server::PgDatabase::connect(*cluster);
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgScaleDatabase));
-        admin->run(QStringLiteral("CREATE DATABASE %1").arg(kPgScaleDatabase));
-        server::PgSettings target = *cluster;
-        target.database = kPgScaleDatabase;
+        const server::PgSettings target = testsupport::FreshPgDatabase(*cluster, kPgScaleDatabase);
         auto db = server::PgDatabase::connect(target);
-        QFile schema(QStringLiteral(VMHYGL_PG_SCHEMA));
-        if (!schema.open(QIODevice::ReadOnly)) throw server::DbError(QStringLiteral("no schema template"));
-        db->runScript(QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema.readAll()) + QStringLiteral("\nCOMMIT;"));
+        testsupport::LayPgSchema(*db);
         db->run(QStringLiteral("SET session_replication_role = replica"));
         sqlite3* src = nullptr;
         if (sqlite3_open_v2((dir + QStringLiteral("/vmhygl.db")).toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) !=

@@ -144,7 +144,7 @@ private slots:
         if (!cluster) QSKIP("no test cluster (VMHYGL_PG_DIR)");
         const QString database = QStringLiteral("vm_connwin_%1").arg(QCoreApplication::applicationPid());
         try {
-            server::PgDatabase::connect(*cluster)->run(QStringLiteral("CREATE DATABASE %1").arg(database));
+            testsupport::FreshPgDatabase(*cluster, database);
         } catch (const server::DbError& e) {
             QFAIL(qPrintable(e.message()));
         }
@@ -181,7 +181,7 @@ private slots:
                          ->scalar(QStringLiteral("SELECT count(*) FROM s_system_param WHERE sn = -1"))
                          .toLongLong(),
                      qint64(1));
-            server::PgDatabase::connect(*cluster)->run(QStringLiteral("DROP DATABASE %1").arg(database));
+            testsupport::DropPgDatabase(*cluster, database);
         } catch (const server::DbError& e) {
             QFAIL(qPrintable(e.message()));
         }

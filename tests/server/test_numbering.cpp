@@ -21,15 +21,8 @@ private slots:
             const auto cluster = testsupport::PgClusterSettings();
             QVERIFY2(cluster, "no PostgreSQL cluster: VMHYGL_PG_DIR must name a folder started by scripts/pgcluster");
             m_pgName = QStringLiteral("vmt_numbering_%1_%2").arg(QCoreApplication::applicationPid()).arg(m_count);
-            auto admin = server::PgDatabase::connect(*cluster);
-            admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgName));
-            admin->run(QStringLiteral("CREATE DATABASE %1").arg(m_pgName));
-            server::PgSettings settings = *cluster;
-            settings.database = m_pgName;
-            auto db = server::PgDatabase::connect(settings);
-            QFile schema(QStringLiteral(VMHYGL_PG_SCHEMA));
-            QVERIFY(schema.open(QIODevice::ReadOnly));
-            db->runScript(QString::fromUtf8(schema.readAll()));
+            auto db = server::PgDatabase::connect(testsupport::FreshPgDatabase(*cluster, m_pgName));
+            testsupport::LayPgSchema(*db);
             m_db = std::move(db);
             return;
         }
@@ -43,8 +36,7 @@ private slots:
     {
         m_db.reset();
         if (m_pgName.isEmpty()) return;
-        auto admin = server::PgDatabase::connect(*testsupport::PgClusterSettings());
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+        testsupport::DropPgDatabase(*testsupport::PgClusterSettings(), m_pgName);
         m_pgName.clear();
     }
 

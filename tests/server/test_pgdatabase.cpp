@@ -45,9 +45,7 @@ private slots:
         QVERIFY2(cluster, "no PostgreSQL cluster: VMHYGL_PG_DIR must name a folder started by scripts/pgcluster");
         m_settings = *cluster;
         m_name = QStringLiteral("vmt_driver_%1").arg(QCoreApplication::applicationPid());
-        auto admin = connectTo(QStringLiteral("postgres"));
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
-        admin->run(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        testsupport::FreshPgDatabase(m_settings, m_name);
         m_db = connectTo(m_name);
         m_db->runScript(QStringLiteral(
             "CREATE DOMAIN datetime AS varchar(23);"
@@ -64,8 +62,7 @@ private slots:
     void cleanupTestCase()
     {
         m_db.reset();
-        auto admin = connectTo(QStringLiteral("postgres"));
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        testsupport::DropPgDatabase(m_settings, m_name);
     }
 
     // Values come back as SQLite would have stored them: whole numbers (a decimal without a
@@ -276,9 +273,7 @@ private slots:
         QDir().mkpath(dir.filePath(QStringLiteral("template")));
         QVERIFY(QFile::copy(QStringLiteral(VMHYGL_PG_SCHEMA), dir.filePath(QStringLiteral("template/vmhygl_postgresql.sql"))));
         const QString name = m_name + QStringLiteral("_svc");
-        auto admin = connectTo(QStringLiteral("postgres"));
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-        admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+        testsupport::FreshPgDatabase(m_settings, name);
         server::ServerConfig config;
         config.folder = dir.path();
         config.engine = server::Engine::Postgres;
@@ -334,7 +329,7 @@ private slots:
             QCOMPARE(int(controller.restoreFrom(bad, &error)), int(server::ServiceController::RestoreResult::Failed));
             QCOMPARE(branches(), now);
         }
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        testsupport::DropPgDatabase(m_settings, name);
     }
 };
 

@@ -47,6 +47,28 @@ std::optional<server::PgSettings> PgClusterSettings()
     return s;
 }
 
+void DropPgDatabase(const server::PgSettings& cluster, const QString& name)
+{
+    server::PgDatabase::connect(cluster)->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+server::PgSettings FreshPgDatabase(const server::PgSettings& cluster, const QString& name)
+{
+    auto admin = server::PgDatabase::connect(cluster);
+    admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    server::PgSettings settings = cluster;
+    settings.database = name;
+    return settings;
+}
+
+void LayPgSchema(server::PgDatabase& db)
+{
+    QFile schema(QStringLiteral(VMHYGL_PG_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly)) throw server::DbError(QStringLiteral("no schema template: ") + schema.fileName());
+    db.runScript(QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema.readAll()) + QStringLiteral("\nCOMMIT;"));
+}
+
 quint16 FreePort()
 {
     QTcpServer s;
@@ -79,9 +101,7 @@ ServerFixture::ServerFixture()
     static int made = 0;
     const QString name = QStringLiteral("vmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
     try {
-        auto admin = server::PgDatabase::connect(*cluster);
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-        admin->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+        FreshPgDatabase(*cluster, name);
     } catch (const server::DbError& e) {
         m_setupError = e.message();
         return;
@@ -101,8 +121,7 @@ ServerFixture::~ServerFixture()
     const auto cluster = PgClusterSettings();
     if (m_pgDatabase.isEmpty() || !cluster) return;
     try {
-        auto admin = server::PgDatabase::connect(*cluster);
-        admin->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+        DropPgDatabase(*cluster, m_pgDatabase);
     } catch (const server::DbError& e) {
         qWarning("dropping %s: %s", qPrintable(m_pgDatabase), qPrintable(e.message()));
     }

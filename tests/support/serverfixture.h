@@ -12,6 +12,7 @@
 
 namespace server {
 struct PgSettings;
+class PgDatabase;
 }
 
 namespace testsupport {
@@ -83,6 +84,14 @@ bool TestsOnPostgres();
 // The throwaway cluster that $VMHYGL_PG_DIR names (scripts/pgcluster), as user postgres on its
 // database "postgres"; nothing when there is none.
 std::optional<server::PgSettings> PgClusterSettings();
+
+// Database `name` of that cluster made afresh (one of that name dropped first, its sessions
+// ended), and the settings that reach it. Throws server::DbError.
+server::PgSettings FreshPgDatabase(const server::PgSettings& cluster, const QString& name);
+// Drops database `name` of the cluster if it is there. Throws server::DbError.
+void DropPgDatabase(const server::PgSettings& cluster, const QString& name);
+// The system's schema and seed rows (the template script) laid into `db` in one transaction.
+void LayPgSchema(server::PgDatabase& db);
 
 // The first value of a query's first row as text ("ERROR <message>" when it fails), for
 // checking what a test wrote.

@@ -519,11 +519,10 @@ QString literal(FieldType type, const QVariant& v)
     }
 }
 
-// The position of the last top-level "order by" of a statement, -1 when none (texts between
-// quotes and parentheses skipped).
-qsizetype lastOrderBy(const QString& sql)
+// Calls found(position, word) for each word of a statement outside quotes and parentheses.
+template <typename Found>
+void forEachTopLevelWord(const QString& sql, Found found)
 {
-    qsizetype found = -1;
     int depth = 0;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -538,17 +537,64 @@ qsizetype lastOrderBy(const QString& sql)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && (c == u'o' || c == u'O') && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
-                   sql.mid(i, 5).compare(QLatin1String("order"), Qt::CaseInsensitive) == 0) {
-            qsizetype j = i + 5;
-            if (j < sql.size() && !sql[j].isSpace()) continue;
-            while (j < sql.size() && sql[j].isSpace()) ++j;
-            if (sql.mid(j, 2).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0 &&
-                (j + 2 == sql.size() || sql[j + 2].isSpace()))
-                found = i;
+        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            qsizetype j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+            found(i, QStringView(sql).mid(i, j - i));
+            i = j - 1;
         }
     }
+}
+
+// The word that starts at `after`, spaces skipped.
+QStringView nextWord(const QString& sql, qsizetype after)
+{
+    qsizetype i = after;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    qsizetype j = i;
+    while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+    return QStringView(sql).mid(i, j - i);
+}
+
+bool isWord(QStringView word, const char* name)
+{
+    return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// The position of the last top-level "order by" of a statement, -1 when none.
+qsizetype lastOrderBy(const QString& sql)
+{
+    qsizetype found = -1;
+    forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        if (isWord(word, "order") && isWord(nextWord(sql, at + word.size()), "by")) found = at;
+    });
     return found;
+}
+
+// The selects of a statement that is a plain "union" of them (duplicates removed), each
+// without the others; empty for any other statement, "union all" and the other compounds
+// included.
+QStringList unionArms(const QString& sql)
+{
+    QList<qsizetype> cuts;
+    bool plain = true;
+    forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        if (isWord(word, "union")) {
+            if (isWord(nextWord(sql, at + word.size()), "all")) plain = false;
+            cuts << at;
+        } else if (isWord(word, "intersect") || isWord(word, "except")) {
+            plain = false;
+        }
+    });
+    if (!plain || cuts.isEmpty()) return {};
+    QStringList arms;
+    qsizetype from = 0;
+    for (qsizetype at : cuts) {
+        arms << sql.mid(from, at - from).trimmed();
+        from = at + 5;
+    }
+    arms << sql.mid(from).trimmed();
+    return arms;
 }
 
 }  // namespace
@@ -591,15 +637,34 @@ QString PagedStatements::afterCondition(const QVariant& sortValue, const QVarian
 
 QString PagedStatements::page(const std::optional<QVariantList>& after, int limit) const
 {
-    QString sql = QStringLiteral("select * from (") + base + QStringLiteral(") as q");
-    if (after) sql += QStringLiteral(" where ") + afterCondition(after->value(0), after->value(1));
-    sql += orderClause();
-    if (limit > 0) sql += QStringLiteral(" limit ") + QString::number(limit);
-    return sql;
+    const auto pageOf = [&](const QString& from) {
+        QString sql = QStringLiteral("select * from (") + from + QStringLiteral(") as q");
+        if (after) sql += QStringLiteral(" where ") + afterCondition(after->value(0), after->value(1));
+        sql += orderClause();
+        if (limit > 0) sql += QStringLiteral(" limit ") + QString::number(limit);
+        return sql;
+    };
+    // A union is paged select by select: each select's own page, read in order from its own
+    // index and cut short there, then the pages joined. The page of the union is among them,
+    // because the key tells rows apart. Wrapped whole, the union would be gathered and sorted
+    // to the last row before its first page.
+    const QStringList arms = limit > 0 ? unionArms(base) : QStringList();
+    if (arms.isEmpty()) return pageOf(base);
+    QStringList pages;
+    for (const QString& arm : arms) pages << QStringLiteral("select * from (") + pageOf(arm) + QStringLiteral(") as q");
+    return pages.join(QStringLiteral(" union ")) + orderClause() + QStringLiteral(" limit ") + QString::number(limit);
 }
 
 QString PagedStatements::aggregate(const QStringList& sumFields) const
 {
+    // A union's count needs only the keys of its selects, which their indexes may hold alone.
+    const QStringList arms = sumFields.isEmpty() ? unionArms(base) : QStringList();
+    if (!arms.isEmpty()) {
+        QStringList keys;
+        for (const QString& arm : arms)
+            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm + QStringLiteral(") as q");
+        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) + QStringLiteral(") as q");
+    }
     QString sql = QStringLiteral("select count(*) as n");
     for (int i = 0; i < sumFields.size(); ++i)
         sql += QStringLiteral(", sum(%1) as s%2").arg(identifier(sumFields[i])).arg(i);

@@ -82,13 +82,16 @@ QStringList rowsOf(Database& db, const QString& sql)
 
 // A paged list's rows in the order it shows them, read page by page as it scrolls: each row's
 // key and its sort field's value.
-QStringList pagedKeys(Database& db, const QString& sql, const QString& sortField, bool ascending, int pageSize)
+QStringList pagedKeys(Database& db, const QString& sql, const common::PageOptions& options)
 {
     common::PagedStatements st;
     st.base = common::PagedStatements::withoutOrder(sql);
-    st.key = QStringLiteral("bh");
-    st.sortField = sortField;
-    st.sortAscending = ascending;
+    st.key = options.key;
+    st.keyDescending = options.descending;
+    st.sortField = options.sortField;
+    st.sortAscending = !options.sortDescending;
+    const QString& sortField = options.sortField;
+    const int pageSize = options.pageSize;
     QStringList keys;
     std::optional<QVariantList> after;
     for (;;) {
@@ -246,10 +249,17 @@ private slots:
             QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupMembers, text)),
                      rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
                                        .arg(like, exact)));
-            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)),
-                     rowsOf(*m_db, QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2 "
-                                                  "order by rq desc, dh desc")
-                                       .arg(like, exact)));
+            const QString documents = QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2").arg(like, exact);
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)), rowsOf(*m_db, documents));
+            // And a page at a time, in the lookup's order.
+            common::PageOptions pages = LookupPageOptions(kLookupDocuments);
+            pages.pageSize = 40;
+            QStringList ordered;
+            for (const QCborValue& row : m_db->query(QStringLiteral("select dh from (%1) as q order by rq desc, dh desc").arg(documents))
+                                             .value(QLatin1String("rows"))
+                                             .toArray())
+                ordered << row.toArray().at(0).toString();
+            QCOMPARE(pagedKeys(*m_db, LookupSearchStatement(kLookupDocuments, text), pages), ordered);
             // (An empty name lists every card.)
             if (text.isEmpty()) return;
             QCOMPARE(rowsOf(*m_db, CardSearchStatement(CardSearchKind::Name, text)),
@@ -312,7 +322,11 @@ private slots:
                      .value(QLatin1String("rows"))
                      .toArray())
                 whole << row.toArray().at(0).toString();
-            QCOMPARE(pagedKeys(*m_db, monthSql, field, ascending, 37), whole);
+            common::PageOptions options;
+            options.sortField = field;
+            options.sortDescending = !ascending;
+            options.pageSize = 37;
+            QCOMPARE(pagedKeys(*m_db, monthSql, options), whole);
         }
         common::PagedStatements month;
         month.base = common::PagedStatements::withoutOrder(monthSql);

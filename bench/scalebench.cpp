@@ -552,6 +552,34 @@ int main(int argc, char** argv)
         out.flush();
         return 0;
     }
+    if (args.size() >= 4 && args.at(1) == QLatin1String("statement")) {
+        // One daily statement through the server, over and over, for a profiler.
+        testsupport::ServerFixture big;
+        big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
+        QString error;
+        if (!big.start(&error)) {
+            out << "server did not start: " << error << Qt::endl;
+            return 1;
+        }
+        qint64 members = 0;
+        {
+            auto b = OpenOf(big);
+            members = b->scalar(QStringLiteral("SELECT count(*) FROM s_hy_ren")).toLongLong();
+        }
+        auto conn = big.connect();
+        for (const Statement& s : DailyStatements(members)) {
+            if (s.name != args.at(3)) continue;
+            const int times = args.size() > 4 ? args.at(4).toInt() : 1000;
+            QElapsedTimer timer;
+            timer.start();
+            QCborMap answer;
+            for (int i = 0; i < times; ++i) conn->open(QStringLiteral("my@sql@% ") + s.text, &answer);
+            out << s.name << ": " << timer.nsecsElapsed() / 1000.0 / times << " us each, rows " << Rows(answer) << Qt::endl;
+            return 0;
+        }
+        out << "no daily statement named " << args.at(3) << Qt::endl;
+        return 2;
+    }
     if (args.size() >= 3 && args.at(1) == QLatin1String("topg")) return ToPostgres(args.at(2));
     if (args.size() >= 3 && args.at(1) == QLatin1String("run")) {
         try {
@@ -562,6 +590,7 @@ int main(int argc, char** argv)
         }
     }
     out << "usage: scalebench generate DIR [scale] | scalebench topg DIR | scalebench run DIR [seconds]\n"
+           "  | scalebench statement DIR NAME [times] (one daily statement through the server, for a profiler)\n"
            "  on PostgreSQL: VMHYGL_PG_DIR names a cluster (scripts/pgcluster), topg loads DIR into it, and\n"
            "  run with VMHYGL_TEST_ENGINE=postgresql measures it" << Qt::endl;
     return 2;

@@ -37,7 +37,8 @@ bool isNullValue(const QVariant& v)
 }
 
 // Optional sign, digits, at most one "." with digits on at least one side; no blanks.
-bool isDecimalText(QStringView t)
+template <typename View>
+bool isDecimalText(View t)
 {
     qsizetype i = 0;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
@@ -262,7 +263,7 @@ std::optional<QVariant> DecodeFieldValue(const FieldDef& field, const QCborValue
             if (value.isDouble()) return QVariant(value.toDouble());
             break;
         case FieldType::Decimal:
-            if (value.isString() && isDecimalText(value.toString())) return QVariant(value.toString());
+            if (value.isString() && isDecimalText(QStringView(value.toString()))) return QVariant(value.toString());
             if (value.isInteger()) {
                 if (const auto m = Money::parse(QString::number(value.toInteger()))) {
                     return QVariant(decimalText(*m, field.scale));
@@ -508,7 +509,7 @@ QString literal(FieldType type, const QVariant& v)
         case FieldType::Float:
             return QString::number(v.toDouble(), 'g', 17);
         case FieldType::Decimal:
-            if (isDecimalText(v.toString())) return v.toString();
+            if (isDecimalText(QStringView(v.toString()))) return v.toString();
             return QuoteSql(v.toString());
         case FieldType::Boolean:
             return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -974,6 +975,21 @@ std::optional<QCborValue> readScalar(QCborStreamReader& r)
     }
 }
 
+// The text string the reader is at, as its UTF-8 bytes, chunk by chunk; false on an error.
+bool readUtf8(QCborStreamReader& r, QByteArray* text)
+{
+    text->resize(0);  // keeps the buffer for the next text
+    QCborStreamReader::StringResult<qsizetype> chunk;
+    do {
+        const qsizetype at = text->size();
+        const qsizetype size = std::max<qsizetype>(r.currentStringChunkSize(), 0);
+        text->resize(at + size);
+        chunk = r.readStringChunk(text->data() + at, size);
+        text->resize(at + (chunk.status == QCborStreamReader::Ok ? chunk.data : 0));
+    } while (chunk.status == QCborStreamReader::Ok);
+    return chunk.status == QCborStreamReader::EndOfString && r.lastError() == QCborError::NoError;
+}
+
 // The field definitions of an encoded answer: an array of maps of scalars, read item by item
 // so that a body cut short anywhere is simply refused.
 bool readFieldDefs(QCborStreamReader& r, QList<FieldDef>* fields)
@@ -1054,22 +1070,39 @@ bool DataSet::parseEncoded(const QByteArray& body, bool prefix, QList<FieldDef>*
             }
             if (!r.enterContainer()) return cut();
             if (r.isLengthKnown()) rows.reserve(r.length());
-            QVariantList values;
+            QByteArray text;
+            qsizetype rowBytes = 64;
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return cut();
-                values.clear();
-                values.reserve(fields.size());
+                // Each cell goes straight into the packed row: texts as the UTF-8 they arrive
+                // in, other values decoded as DecodeFieldValue does.
+                Row row;
+                row.packed.reserve(rowBytes);
+                int column = 0;
                 while (r.hasNext()) {
-                    if (values.size() >= fields.size()) return cut();
-                    const auto cell = readScalar(r);
-                    if (!cell || r.lastError() != QCborError::NoError) return cut();
-                    const auto v = DecodeFieldValue(fields[values.size()], *cell);
-                    if (!v) return cut();
-                    values.append(*v);
+                    if (column >= fields.size()) return cut();
+                    const FieldDef& field = fields[column];
+                    if (r.isNull() || r.isUndefined()) {
+                        if (!r.next()) return cut();
+                        packedrow::AppendNull(&row.packed);
+                    } else if (r.isString() && field.type != FieldType::Integer && field.type != FieldType::Float &&
+                               field.type != FieldType::Boolean && field.type != FieldType::Binary) {
+                        if (!readUtf8(r, &text)) return cut();
+                        if (field.type == FieldType::Decimal && !isDecimalText(QByteArrayView(text))) return cut();
+                        packedrow::AppendText(text, &row.packed);
+                    } else {
+                        const auto cell = readScalar(r);
+                        if (!cell || r.lastError() != QCborError::NoError) return cut();
+                        const auto v = DecodeFieldValue(field, *cell);
+                        if (!v || !packedrow::Append(*v, &row.packed)) return cut();
+                    }
+                    ++column;
                 }
                 if (r.lastError() == QCborError::EndOfFile) return cut();
-                if (!r.leaveContainer() || values.size() != fields.size()) return cut();
-                rows.append(readRow(values));
+                if (!r.leaveContainer() || column != fields.size()) return cut();
+                rowBytes = row.packed.size() + 32;  // rows are alike: the next one's room
+                if (row.packed.capacity() > row.packed.size() + 64) row.packed.squeeze();
+                rows.append(std::move(row));
             }
             if (r.lastError() == QCborError::EndOfFile) return cut();
             if (!r.leaveContainer()) return cut();

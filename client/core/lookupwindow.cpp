@@ -102,15 +102,16 @@ QString LookupSearchStatement(int mode, const QString& t)
         case kLookupDocuments: {
             // Sales documents have no code column: newest day first, then by number. The documents
             // of the card mnemonics holding the text's grams (their index), with the search's own
-            // "like", and the document of the number typed: a union of the two, which each engine
-            // reads through its indexes and a paged list reads select by select (an "or" of the
-            // two would read every document on PostgreSQL).
+            // "like", and the document of the number typed unless the first select has it: two
+            // selects, which each engine reads through its indexes (an "or" of the two would read
+            // every document on PostgreSQL) and joins without comparing whole rows.
             const QString grams = common::SearchGramKeys(QStringLiteral("t_search_sale"), t);
             if (grams.isEmpty())
                 return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
                     .arg(like, exact);
             return QStringLiteral("select * from t_sale_hz where cardzjm in (select bh from (%1) as g) and cardzjm like %2 "
-                                  "union select * from t_sale_hz where dh=%3  order by rq desc, dh desc")
+                                  "union all select * from t_sale_hz where dh=%3 and (cardzjm like %2) is not true  "
+                                  "order by rq desc, dh desc")
                 .arg(grams, like, exact);
         }
     }

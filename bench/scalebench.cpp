@@ -252,13 +252,7 @@ struct Statement {
 // What a list that fetches as it is shown sends for its first screen (client::OpenPagedQuery).
 QString FirstPage(const QString& sql, const common::PageOptions& options = {})
 {
-    common::PagedStatements st;
-    st.base = common::PagedStatements::withoutOrder(sql);
-    st.key = options.key;
-    st.keyDescending = options.descending;
-    st.sortField = options.sortField;
-    st.sortAscending = !options.sortDescending;
-    return st.page(std::nullopt, options.pageSize);
+    return common::PagedStatements::of(sql, options).page(std::nullopt, options.pageSize);
 }
 
 // The statements the windows run in daily work, aimed at rows the generator made.

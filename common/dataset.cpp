@@ -606,6 +606,17 @@ QString PagedStatements::withoutOrder(const QString& sql)
     return (at < 0 ? sql : sql.left(at)).trimmed();
 }
 
+PagedStatements PagedStatements::of(const QString& sql, const PageOptions& options)
+{
+    PagedStatements st;
+    st.base = withoutOrder(sql);
+    st.key = options.key;
+    st.keyDescending = options.descending;
+    st.sortField = options.sortField;
+    st.sortAscending = !options.sortDescending;
+    return st;
+}
+
 QString PagedStatements::orderClause() const
 {
     const QString k = identifier(key);
@@ -708,12 +719,7 @@ void DataSet::appendFetched(QList<Row> rows)
 bool DataSet::openPaged(const QString& sql, const PageOptions& options, PageFetcher fetcher)
 {
     if (!fetcher || options.pageSize < 1) return false;
-    PagedStatements statements;
-    statements.base = PagedStatements::withoutOrder(sql);
-    statements.key = options.key;
-    statements.keyDescending = options.descending;
-    statements.sortField = options.sortField;
-    statements.sortAscending = !options.sortDescending;
+    PagedStatements statements = PagedStatements::of(sql, options);
     QByteArray body;
     if (!fetcher(statements.page(std::nullopt, options.pageSize), &body)) return false;
     QList<FieldDef> fields;

@@ -95,6 +95,8 @@ struct VMCOMMON_EXPORT PagedStatements {
 
     // The statement without its last top-level "order by" clause.
     static QString withoutOrder(const QString& sql);
+    // The pages of a list statement in the options' order.
+    static PagedStatements of(const QString& sql, const PageOptions& options);
     // The rows after the one whose sort value and key are given (none: from the start).
     QString page(const std::optional<QVariantList>& after, int limit) const;
     // The condition "comes after (sortValue, key)" in this order.

@@ -84,12 +84,7 @@ QStringList rowsOf(Database& db, const QString& sql)
 // key and its sort field's value.
 QStringList pagedKeys(Database& db, const QString& sql, const common::PageOptions& options)
 {
-    common::PagedStatements st;
-    st.base = common::PagedStatements::withoutOrder(sql);
-    st.key = options.key;
-    st.keyDescending = options.descending;
-    st.sortField = options.sortField;
-    st.sortAscending = !options.sortDescending;
+    const common::PagedStatements st = common::PagedStatements::of(sql, options);
     const QString& sortField = options.sortField;
     const int pageSize = options.pageSize;
     QStringList keys;
@@ -328,10 +323,7 @@ private slots:
             options.pageSize = 37;
             QCOMPARE(pagedKeys(*m_db, monthSql, options), whole);
         }
-        common::PagedStatements month;
-        month.base = common::PagedStatements::withoutOrder(monthSql);
-        month.key = QStringLiteral("bh");
-        QCOMPARE(rowsOf(*m_db, month.aggregate({})), rowsOf(*m_db, QStringLiteral("select count(*) from (%1) as q")
+        QCOMPARE(rowsOf(*m_db, common::PagedStatements::of(monthSql, {}).aggregate({})), rowsOf(*m_db, QStringLiteral("select count(*) from (%1) as q")
                                                                   .arg(solarByTail(true, today))));
         const QStringList feb = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today));
         QCOMPARE(feb.filter(QStringLiteral("L0229|")).size(), today.month() == 2 ? 1 : 0);
@@ -362,12 +354,11 @@ private slots:
     {
         QFETCH(bool, lunar);
         QFETCH(bool, month);
-        common::PagedStatements page;
-        page.base = common::PagedStatements::withoutOrder(
-            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, QDate(2026, 12, 13)));
-        page.key = QStringLiteral("bh");
+        const QString page = common::PagedStatements::of(
+                                 client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, QDate(2026, 12, 13)), {})
+                                 .page(std::nullopt, 150);
         QStringList steps;
-        for (const QCborValue& row : m_db->query(QStringLiteral("explain query plan ") + page.page(std::nullopt, 150))
+        for (const QCborValue& row : m_db->query(QStringLiteral("explain query plan ") + page)
                                          .value(QLatin1String("rows"))
                                          .toArray())
             steps << row.toArray().at(3).toString();

@@ -512,11 +512,10 @@ private slots:
         QFETCH(QString, anniversaryIndex);
         QString why;
         QVERIFY2(database(&why), qPrintable(why));
-        common::PagedStatements page;
-        page.base = common::PagedStatements::withoutOrder(
-            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, QDate(2026, 12, 13)));
-        page.key = QStringLiteral("bh");
-        const QString sql = sqlcompat::TranslateSql(page.page(std::nullopt, 150), sqlcompat::Dialect::Postgres);
+        const QString page = common::PagedStatements::of(
+                                 client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, QDate(2026, 12, 13)), {})
+                                 .page(std::nullopt, 150);
+        const QString sql = sqlcompat::TranslateSql(page, sqlcompat::Dialect::Postgres);
         const Outcome o = psql(m_database,
                                QStringLiteral("BEGIN;\n"
                                               "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "

@@ -305,6 +305,22 @@ std::vector<Statement> DailyStatements(qint64 members)
     };
 }
 
+// One statement as a window opens it: the answer's body read into a data set. False with the
+// server's message on failure.
+bool OpenAsWindow(common::RemoteConnection& conn, const QString& sql, common::DataSet* rows, QString* error)
+{
+    QByteArray body;
+    if (!conn.openBody(QStringLiteral("my@sql@% ") + sql, &body)) {
+        *error = conn.lastError();
+        return false;
+    }
+    if (!rows->loadResultBody(body)) {
+        *error = QStringLiteral("unreadable answer");
+        return false;
+    }
+    return true;
+}
+
 // Each statement is timed in turns with the card lookup by number, so both see the same load.
 void Searches(const testsupport::ServerFixture& server, qint64 members, int rounds)
 {
@@ -313,22 +329,23 @@ void Searches(const testsupport::ServerFixture& server, qint64 members, int roun
     const Statement& baseline = statements.front();
     QElapsedTimer timer;
     for (const Statement& s : statements) {
-        QCborMap answer, base;
-        conn->open(QStringLiteral("my@sql@% ") + s.text, &answer);  // warm
+        common::DataSet answer, base;
+        QString error;
+        OpenAsWindow(*conn, s.text, &answer, &error);  // warm
         std::vector<double> ts, tb;
         for (int i = 0; i < rounds; ++i) {
             timer.start();
-            conn->open(QStringLiteral("my@sql@% ") + baseline.text, &base);
+            OpenAsWindow(*conn, baseline.text, &base, &error);
             tb.push_back(timer.nsecsElapsed() / 1000.0);
             timer.start();
-            conn->open(QStringLiteral("my@sql@% ") + s.text, &answer);
+            error.clear();
+            OpenAsWindow(*conn, s.text, &answer, &error);
             ts.push_back(timer.nsecsElapsed() / 1000.0);
         }
         const double us = Percentile(ts, 0.5), baseUs = Percentile(tb, 0.5);
         out << "  " << s.name.leftJustified(34) << QString::number(us, 'f', 0).rightJustified(9) << " us  "
             << QString::number(us / baseUs, 'f', 2).rightJustified(6) << " x (baseline " << QString::number(baseUs, 'f', 0)
-            << " us)   rows " << Rows(answer)
-            << (answer.contains(QLatin1String("error")) ? QStringLiteral("  ERROR ") + answer.value(QLatin1String("error")).toString() : QString())
+            << " us)   rows " << answer.recordCount() << (error.isEmpty() ? QString() : QStringLiteral("  ERROR ") + error)
             << "\n";
     }
 }
@@ -552,6 +569,36 @@ int main(int argc, char** argv)
         out.flush();
         return 0;
     }
+    if (args.size() >= 4 && args.at(1) == QLatin1String("statement")) {
+        // One daily statement through the server, over and over, for a profiler.
+        testsupport::ServerFixture big;
+        big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
+        QString error;
+        if (!big.start(&error)) {
+            out << "server did not start: " << error << Qt::endl;
+            return 1;
+        }
+        qint64 members = 0;
+        {
+            auto b = OpenOf(big);
+            members = b->scalar(QStringLiteral("SELECT count(*) FROM s_hy_ren")).toLongLong();
+        }
+        auto conn = big.connect();
+        for (const Statement& s : DailyStatements(members)) {
+            if (s.name != args.at(3)) continue;
+            const int times = args.size() > 4 ? args.at(4).toInt() : 1000;
+            QElapsedTimer timer;
+            timer.start();
+            common::DataSet answer;
+            QString error;
+            for (int i = 0; i < times; ++i) OpenAsWindow(*conn, s.text, &answer, &error);
+            out << s.name << ": " << timer.nsecsElapsed() / 1000.0 / times << " us each, rows " << answer.recordCount()
+                << (error.isEmpty() ? QString() : QStringLiteral("  ERROR ") + error) << Qt::endl;
+            return 0;
+        }
+        out << "no daily statement named " << args.at(3) << Qt::endl;
+        return 2;
+    }
     if (args.size() >= 3 && args.at(1) == QLatin1String("topg")) return ToPostgres(args.at(2));
     if (args.size() >= 3 && args.at(1) == QLatin1String("run")) {
         try {
@@ -562,6 +609,7 @@ int main(int argc, char** argv)
         }
     }
     out << "usage: scalebench generate DIR [scale] | scalebench topg DIR | scalebench run DIR [seconds]\n"
+           "  | scalebench statement DIR NAME [times] (one daily statement through the server, for a profiler)\n"
            "  on PostgreSQL: VMHYGL_PG_DIR names a cluster (scripts/pgcluster), topg loads DIR into it, and\n"
            "  run with VMHYGL_TEST_ENGINE=postgresql measures it" << Qt::endl;
     return 2;

@@ -37,7 +37,8 @@ bool isNullValue(const QVariant& v)
 }
 
 // Optional sign, digits, at most one "." with digits on at least one side; no blanks.
-bool isDecimalText(QStringView t)
+template <typename View>
+bool isDecimalText(View t)
 {
     qsizetype i = 0;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
@@ -262,7 +263,7 @@ std::optional<QVariant> DecodeFieldValue(const FieldDef& field, const QCborValue
             if (value.isDouble()) return QVariant(value.toDouble());
             break;
         case FieldType::Decimal:
-            if (value.isString() && isDecimalText(value.toString())) return QVariant(value.toString());
+            if (value.isString() && isDecimalText(QStringView(value.toString()))) return QVariant(value.toString());
             if (value.isInteger()) {
                 if (const auto m = Money::parse(QString::number(value.toInteger()))) {
                     return QVariant(decimalText(*m, field.scale));
@@ -508,7 +509,7 @@ QString literal(FieldType type, const QVariant& v)
         case FieldType::Float:
             return QString::number(v.toDouble(), 'g', 17);
         case FieldType::Decimal:
-            if (isDecimalText(v.toString())) return v.toString();
+            if (isDecimalText(QStringView(v.toString()))) return v.toString();
             return QuoteSql(v.toString());
         case FieldType::Boolean:
             return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -519,11 +520,10 @@ QString literal(FieldType type, const QVariant& v)
     }
 }
 
-// The position of the last top-level "order by" of a statement, -1 when none (texts between
-// quotes and parentheses skipped).
-qsizetype lastOrderBy(const QString& sql)
+// Calls found(position, word) for each word of a statement outside quotes and parentheses.
+template <typename Found>
+void forEachTopLevelWord(const QString& sql, Found found)
 {
-    qsizetype found = -1;
     int depth = 0;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -538,17 +538,64 @@ qsizetype lastOrderBy(const QString& sql)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && (c == u'o' || c == u'O') && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
-                   sql.mid(i, 5).compare(QLatin1String("order"), Qt::CaseInsensitive) == 0) {
-            qsizetype j = i + 5;
-            if (j < sql.size() && !sql[j].isSpace()) continue;
-            while (j < sql.size() && sql[j].isSpace()) ++j;
-            if (sql.mid(j, 2).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0 &&
-                (j + 2 == sql.size() || sql[j + 2].isSpace()))
-                found = i;
+        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            qsizetype j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+            found(i, QStringView(sql).mid(i, j - i));
+            i = j - 1;
         }
     }
+}
+
+// The word that starts at `after`, spaces skipped.
+QStringView nextWord(const QString& sql, qsizetype after)
+{
+    qsizetype i = after;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    qsizetype j = i;
+    while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+    return QStringView(sql).mid(i, j - i);
+}
+
+bool isWord(QStringView word, const char* name)
+{
+    return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// The position of the last top-level "order by" of a statement, -1 when none.
+qsizetype lastOrderBy(const QString& sql)
+{
+    qsizetype found = -1;
+    forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        if (isWord(word, "order") && isWord(nextWord(sql, at + word.size()), "by")) found = at;
+    });
     return found;
+}
+
+// The selects of a statement that is a plain "union" of them (duplicates removed), each
+// without the others; empty for any other statement, "union all" and the other compounds
+// included.
+QStringList unionArms(const QString& sql)
+{
+    QList<qsizetype> cuts;
+    bool plain = true;
+    forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        if (isWord(word, "union")) {
+            if (isWord(nextWord(sql, at + word.size()), "all")) plain = false;
+            cuts << at;
+        } else if (isWord(word, "intersect") || isWord(word, "except")) {
+            plain = false;
+        }
+    });
+    if (!plain || cuts.isEmpty()) return {};
+    QStringList arms;
+    qsizetype from = 0;
+    for (qsizetype at : cuts) {
+        arms << sql.mid(from, at - from).trimmed();
+        from = at + 5;
+    }
+    arms << sql.mid(from).trimmed();
+    return arms;
 }
 
 }  // namespace
@@ -591,15 +638,34 @@ QString PagedStatements::afterCondition(const QVariant& sortValue, const QVarian
 
 QString PagedStatements::page(const std::optional<QVariantList>& after, int limit) const
 {
-    QString sql = QStringLiteral("select * from (") + base + QStringLiteral(") as q");
-    if (after) sql += QStringLiteral(" where ") + afterCondition(after->value(0), after->value(1));
-    sql += orderClause();
-    if (limit > 0) sql += QStringLiteral(" limit ") + QString::number(limit);
-    return sql;
+    const auto pageOf = [&](const QString& from) {
+        QString sql = QStringLiteral("select * from (") + from + QStringLiteral(") as q");
+        if (after) sql += QStringLiteral(" where ") + afterCondition(after->value(0), after->value(1));
+        sql += orderClause();
+        if (limit > 0) sql += QStringLiteral(" limit ") + QString::number(limit);
+        return sql;
+    };
+    // A union is paged select by select: each select's own page, read in order from its own
+    // index and cut short there, then the pages joined. The page of the union is among them,
+    // because the key tells rows apart. Wrapped whole, the union would be gathered and sorted
+    // to the last row before its first page.
+    const QStringList arms = limit > 0 ? unionArms(base) : QStringList();
+    if (arms.isEmpty()) return pageOf(base);
+    QStringList pages;
+    for (const QString& arm : arms) pages << QStringLiteral("select * from (") + pageOf(arm) + QStringLiteral(") as q");
+    return pages.join(QStringLiteral(" union ")) + orderClause() + QStringLiteral(" limit ") + QString::number(limit);
 }
 
 QString PagedStatements::aggregate(const QStringList& sumFields) const
 {
+    // A union's count needs only the keys of its selects, which their indexes may hold alone.
+    const QStringList arms = sumFields.isEmpty() ? unionArms(base) : QStringList();
+    if (!arms.isEmpty()) {
+        QStringList keys;
+        for (const QString& arm : arms)
+            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm + QStringLiteral(") as q");
+        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) + QStringLiteral(") as q");
+    }
     QString sql = QStringLiteral("select count(*) as n");
     for (int i = 0; i < sumFields.size(); ++i)
         sql += QStringLiteral(", sum(%1) as s%2").arg(identifier(sumFields[i])).arg(i);
@@ -909,6 +975,21 @@ std::optional<QCborValue> readScalar(QCborStreamReader& r)
     }
 }
 
+// The text string the reader is at, as its UTF-8 bytes, chunk by chunk; false on an error.
+bool readUtf8(QCborStreamReader& r, QByteArray* text)
+{
+    text->resize(0);  // keeps the buffer for the next text
+    QCborStreamReader::StringResult<qsizetype> chunk;
+    do {
+        const qsizetype at = text->size();
+        const qsizetype size = std::max<qsizetype>(r.currentStringChunkSize(), 0);
+        text->resize(at + size);
+        chunk = r.readStringChunk(text->data() + at, size);
+        text->resize(at + (chunk.status == QCborStreamReader::Ok ? chunk.data : 0));
+    } while (chunk.status == QCborStreamReader::Ok);
+    return chunk.status == QCborStreamReader::EndOfString && r.lastError() == QCborError::NoError;
+}
+
 // The field definitions of an encoded answer: an array of maps of scalars, read item by item
 // so that a body cut short anywhere is simply refused.
 bool readFieldDefs(QCborStreamReader& r, QList<FieldDef>* fields)
@@ -989,22 +1070,39 @@ bool DataSet::parseEncoded(const QByteArray& body, bool prefix, QList<FieldDef>*
             }
             if (!r.enterContainer()) return cut();
             if (r.isLengthKnown()) rows.reserve(r.length());
-            QVariantList values;
+            QByteArray text;
+            qsizetype rowBytes = 64;
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return cut();
-                values.clear();
-                values.reserve(fields.size());
+                // Each cell goes straight into the packed row: texts as the UTF-8 they arrive
+                // in, other values decoded as DecodeFieldValue does.
+                Row row;
+                row.packed.reserve(rowBytes);
+                int column = 0;
                 while (r.hasNext()) {
-                    if (values.size() >= fields.size()) return cut();
-                    const auto cell = readScalar(r);
-                    if (!cell || r.lastError() != QCborError::NoError) return cut();
-                    const auto v = DecodeFieldValue(fields[values.size()], *cell);
-                    if (!v) return cut();
-                    values.append(*v);
+                    if (column >= fields.size()) return cut();
+                    const FieldDef& field = fields[column];
+                    if (r.isNull() || r.isUndefined()) {
+                        if (!r.next()) return cut();
+                        packedrow::AppendNull(&row.packed);
+                    } else if (r.isString() && field.type != FieldType::Integer && field.type != FieldType::Float &&
+                               field.type != FieldType::Boolean && field.type != FieldType::Binary) {
+                        if (!readUtf8(r, &text)) return cut();
+                        if (field.type == FieldType::Decimal && !isDecimalText(QByteArrayView(text))) return cut();
+                        packedrow::AppendText(text, &row.packed);
+                    } else {
+                        const auto cell = readScalar(r);
+                        if (!cell || r.lastError() != QCborError::NoError) return cut();
+                        const auto v = DecodeFieldValue(field, *cell);
+                        if (!v || !packedrow::Append(*v, &row.packed)) return cut();
+                    }
+                    ++column;
                 }
                 if (r.lastError() == QCborError::EndOfFile) return cut();
-                if (!r.leaveContainer() || values.size() != fields.size()) return cut();
-                rows.append(readRow(values));
+                if (!r.leaveContainer() || column != fields.size()) return cut();
+                rowBytes = row.packed.size() + 32;  // rows are alike: the next one's room
+                if (row.packed.capacity() > row.packed.size() + 64) row.packed.squeeze();
+                rows.append(std::move(row));
             }
             if (r.lastError() == QCborError::EndOfFile) return cut();
             if (!r.leaveContainer()) return cut();

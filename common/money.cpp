@@ -135,17 +135,31 @@ Money Money::operator/(Money o) const
     return fromUnits(clampUnits(divRound(num, den)));
 }
 
-QString Money::toString(int decimals) const
+qsizetype Money::toChars(int decimals, char* buf) const
 {
     decimals = std::clamp(decimals, 0, kDecimals);
     const qint64 v = rounded(decimals).m_units;
-    const qint64 a = v < 0 ? -v : v;
-    QString s = QString::number(a / kOne);
-    if (decimals > 0) {
-        const qint64 frac = (a % kOne) / pow10(kDecimals - decimals);
-        s += QLatin1Char('.') + QString::number(frac).rightJustified(decimals, QLatin1Char('0'));
-    }
-    return v < 0 ? QLatin1Char('-') + s : s;
+    // Digits from the right: the fraction's places, the point, then the whole part.
+    quint64 a = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    quint64 frac = (a % quint64(kOne)) / quint64(pow10(kDecimals - decimals));
+    quint64 whole = a / quint64(kOne);
+    char digits[kMaxChars];
+    int n = 0;
+    for (int i = 0; i < decimals; ++i, frac /= 10) digits[n++] = char('0' + frac % 10);
+    if (decimals > 0) digits[n++] = '.';
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (v < 0) digits[n++] = '-';
+    for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
+    return n;
+}
+
+QString Money::toString(int decimals) const
+{
+    char buf[kMaxChars];
+    return QString::fromLatin1(buf, toChars(decimals, buf));
 }
 
 QString Money::toPlainString() const

@@ -66,6 +66,10 @@ public:
 
     // Fixed decimals, rounded half away from zero: Money::parse("12.3")->toString() == "12.30".
     QString toString(int decimals = 2) const;
+    // The same text written into buf, which holds at least kMaxChars, without allocating; returns
+    // its length. (Answers write thousands of amounts.)
+    static constexpr int kMaxChars = 32;
+    qsizetype toChars(int decimals, char* buf) const;
     // The shortest exact text: "12.3", "5", "-0.05"; for command texts and canonical numbers.
     QString toPlainString() const;
     // Nearest double, for displays that need one (charts); never for sums or comparisons.

@@ -89,51 +89,63 @@ QVariant read(const char*& p, const char* end)
 
 }  // namespace
 
+void AppendNull(QByteArray* out)
+{
+    out->append(kNull);
+}
+
+void AppendText(QByteArrayView utf8, QByteArray* out)
+{
+    out->append(kText);
+    appendLength(out, utf8.size());
+    out->append(utf8);
+}
+
+bool Append(const QVariant& v, QByteArray* out)
+{
+    if (!v.isValid() || v.isNull()) {
+        AppendNull(out);
+        return true;
+    }
+    switch (v.metaType().id()) {
+        case QMetaType::LongLong: {
+            out->append(kInt);
+            char b[8];
+            qToLittleEndian<qint64>(v.toLongLong(), b);
+            out->append(b, 8);
+            return true;
+        }
+        case QMetaType::Double: {
+            out->append(kDouble);
+            const double d = v.toDouble();
+            char b[8];
+            std::memcpy(b, &d, 8);
+            out->append(b, 8);
+            return true;
+        }
+        case QMetaType::Bool:
+            out->append(v.toBool() ? kTrue : kFalse);
+            return true;
+        case QMetaType::QString:
+            AppendText(v.toString().toUtf8(), out);
+            return true;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            out->append(kBytes);
+            appendLength(out, b.size());
+            out->append(b);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool Pack(const QVariantList& values, QByteArray* out)
 {
     out->clear();
-    for (const QVariant& v : values) {
-        if (!v.isValid() || v.isNull()) {
-            out->append(kNull);
-            continue;
-        }
-        switch (v.metaType().id()) {
-            case QMetaType::LongLong: {
-                out->append(kInt);
-                char b[8];
-                qToLittleEndian<qint64>(v.toLongLong(), b);
-                out->append(b, 8);
-                break;
-            }
-            case QMetaType::Double: {
-                out->append(kDouble);
-                const double d = v.toDouble();
-                char b[8];
-                std::memcpy(b, &d, 8);
-                out->append(b, 8);
-                break;
-            }
-            case QMetaType::Bool:
-                out->append(v.toBool() ? kTrue : kFalse);
-                break;
-            case QMetaType::QString: {
-                const QByteArray u = v.toString().toUtf8();
-                out->append(kText);
-                appendLength(out, u.size());
-                out->append(u);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                out->append(kBytes);
-                appendLength(out, b.size());
-                out->append(b);
-                break;
-            }
-            default:
-                return false;
-        }
-    }
+    for (const QVariant& v : values)
+        if (!Append(v, out)) return false;
     out->squeeze();
     return true;
 }

@@ -14,6 +14,11 @@ namespace packedrow {
 
 // False, with `out` unspecified, when a value is of another type.
 bool Pack(const QVariantList& values, QByteArray* out);
+// One value after those already in `out`, as Pack writes it; false when of another type.
+bool Append(const QVariant& value, QByteArray* out);
+// A NULL, or a text given as its UTF-8 bytes, after those already in `out`.
+void AppendNull(QByteArray* out);
+void AppendText(QByteArrayView utf8, QByteArray* out);
 // The value at `column`; NULL past the end.
 QVariant Cell(const QByteArray& packed, int column);
 // The first `count` values (NULL for missing ones).

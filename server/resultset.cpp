@@ -80,7 +80,9 @@ void emitDeclared(Sink& sink, const RowCursor& r, int c, const FieldDef& f)
         return sink.integer(r.integer(c));
     case FieldType::Decimal: {
         const auto m = moneyOf(r, c);
-        return m ? sink.text(m->toString(f.scale)) : sink.null();
+        if (!m) return sink.null();
+        char buf[common::Money::kMaxChars];
+        return sink.text(buf, m->toChars(f.scale, buf));
     }
     case FieldType::Float:
         if (storage == Storage::Integer) return sink.real(double(r.integer(c)));

@@ -155,11 +155,14 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path)
     sqlite3_busy_timeout(db, 60000);
     sqlite3_extended_result_codes(db, 1);
     // WAL lets readers go on while one client writes; NORMAL synchronisation loses nothing that
-    // was committed when the process dies, only possibly the last commits on a power cut.
+    // was committed when the process dies, only possibly the last commits on a power cut. Each
+    // connection keeps up to 16 MB of pages (the default is 2 MB): a page of a search reads a few
+    // hundred rows spread over a large file, which the default cache cannot hold from one screen
+    // to the next.
     char* message = nullptr;
     if (sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-                     "PRAGMA analysis_limit=1000;",
+                     "PRAGMA analysis_limit=1000; PRAGMA cache_size=-16384;",
                      nullptr,
                      nullptr, &message) != SQLITE_OK) {
         const QString m = QString::fromUtf8(message ? message : sqlite3_errmsg(db));

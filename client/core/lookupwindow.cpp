@@ -100,17 +100,17 @@ QString LookupSearchStatement(int mode, const QString& t)
             return QStringLiteral("select * from s_czy where flag=0 and (zjm like %1 or mch like %1) order by bh")
                 .arg(like);
         case kLookupDocuments: {
-            // Sales documents have no code column: newest day first, then by number. The card
-            // mnemonics holding the text's grams, the documents of those mnemonics (their index)
-            // with the search's own "like", and the document of the number typed: one list of
-            // numbers, which both engines read through indexes (an "or" of the two would read
-            // every document on PostgreSQL).
+            // Sales documents have no code column: newest day first, then by number. The documents
+            // of the card mnemonics holding the text's grams (their index), with the search's own
+            // "like", and the document of the number typed unless the first select has it: two
+            // selects, which each engine reads through its indexes (an "or" of the two would read
+            // every document on PostgreSQL) and joins without comparing whole rows.
             const QString grams = common::SearchGramKeys(QStringLiteral("t_search_sale"), t);
             if (grams.isEmpty())
                 return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
                     .arg(like, exact);
-            return QStringLiteral("select * from t_sale_hz where dh in (select dh from t_sale_hz where cardzjm in "
-                                  "(select bh from (%1) as g) and cardzjm like %2 union all select %3)  "
+            return QStringLiteral("select * from t_sale_hz where cardzjm in (select bh from (%1) as g) and cardzjm like %2 "
+                                  "union all select * from t_sale_hz where dh=%3 and (cardzjm like %2) is not true  "
                                   "order by rq desc, dh desc")
                 .arg(grams, like, exact);
         }

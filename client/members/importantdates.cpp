@@ -21,42 +21,35 @@ namespace client {
 
 QString ImportantDatesSql(const QString& table, bool lunar, bool monthPage, const QDate& today)
 {
-    const QString head = QStringLiteral("select * from %1 where ").arg(table);
-    // Today's rows by their numbers: each date's index holds the flag and the number too, so
-    // the numbers are gathered from the indexes alone and the rows are then read in number
-    // order, only as many as the first page needs, instead of reading and sorting them all.
-    const auto todaysRows = [&](const QString& birthday, const QString& anniversary) {
-        return head + QStringLiteral("bh in (select bh from %1 where %2 union all select bh from %1 where %3) order by bh")
-                          .arg(table, birthday, anniversary);
+    // The members whose birthday matches, and those whose anniversary does: two selects, each
+    // served by an index of its date that ends with the flag and the member number, so each is
+    // read in member number order. The union lists a member with both dates once; paged, each
+    // select is read only as far as the page needs, instead of gathering and sorting every
+    // member of the day or the month.
+    const auto eitherDate = [&](const QString& birthday, const QString& anniversary) {
+        return QStringLiteral("select * from %1 where %2 union select * from %1 where %3 order by bh")
+            .arg(table, birthday, anniversary);
     };
     if (lunar) {
-        if (monthPage) {
-            const QString month = common::QuoteSql(LunarMonthName(today));
-            return head +
-                   QStringLiteral("(birthm=%1 and birthflag=1) or (jnrqm=%1 and jnrqflag=1) order by bh").arg(month);
-        }
-        // Today's lunar month and day both: the day alone would come round every lunar month.
         const QString month = common::QuoteSql(LunarMonthName(today));
+        if (monthPage)
+            return eitherDate(QStringLiteral("birthflag=1 and birthm=%1").arg(month),
+                              QStringLiteral("jnrqflag=1 and jnrqm=%1").arg(month));
+        // Today's lunar month and day both: the day alone would come round every lunar month.
         const QString day = common::QuoteSql(LunarDayName(today));
-        return todaysRows(QStringLiteral("birthflag=1 and birthm=%1 and birthd=%2").arg(month, day),
+        return eitherDate(QStringLiteral("birthflag=1 and birthm=%1 and birthd=%2").arg(month, day),
                           QStringLiteral("jnrqflag=1 and jnrqm=%1 and jnrqd=%2").arg(month, day));
     }
-    // Solar dates compare their "-MM-dd" tail, substr(d, -6), which the member indexes keep.
-    // "+flag": the flag, 0 for nearly every member, must not steer the planner to the lunar
-    // indexes that begin with it (it then reads every member).
+    // Solar dates by the "-MM" of the date for the month (so 29 February is listed in every
+    // February) and by the "-MM-dd" tail for the day.
     if (monthPage) {
-        // The month's range of tails. The upper end is day 31 of the month, not its last day,
-        // so that a birthday on 29 February is listed in the February of a common year too.
-        const QString first = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-01"));
-        const QString last = common::QuoteSql(today.toString(QStringLiteral("-MM")) + QStringLiteral("-31"));
-        return head + QStringLiteral(
-                          "((substr(birth,-6)>=%1) and (substr(birth,-6)<=%2) and +birthflag=0) or "
-                          "((substr(jnrq,-6)>=%1) and (substr(jnrq,-6)<=%2) and +jnrqflag=0) order by bh")
-                          .arg(first, last);
+        const QString month = common::QuoteSql(today.toString(QStringLiteral("-MM")));
+        return eitherDate(QStringLiteral("substr(birth,-6,3)=%1 and birthflag=0").arg(month),
+                          QStringLiteral("substr(jnrq,-6,3)=%1 and jnrqflag=0").arg(month));
     }
     const QString day = common::QuoteSql(today.toString(QStringLiteral("-MM-dd")));
-    return todaysRows(QStringLiteral("substr(birth,-6)=%1 and +birthflag=0").arg(day),
-                      QStringLiteral("substr(jnrq,-6)=%1 and +jnrqflag=0").arg(day));
+    return eitherDate(QStringLiteral("substr(birth,-6)=%1 and birthflag=0").arg(day),
+                      QStringLiteral("substr(jnrq,-6)=%1 and jnrqflag=0").arg(day));
 }
 
 ImportantDatesWindow::ImportantDatesWindow(QWidget* parent, const QString& table, const QString& startKey)

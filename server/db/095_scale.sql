@@ -26,12 +26,15 @@ CREATE INDEX ix_t_sale_mx_rq ON t_sale_mx (rq);
 DROP INDEX ix_t_chzh_bh;
 CREATE INDEX ix_t_chzh_bh ON t_chzh (bh, rq);
 
--- Birthdays and anniversaries: the solar ones by the "-MM-dd" tail of the date (the reminders
--- compare that tail), the lunar ones by the stored lunar month and day names. Each also holds
--- the flag and the member number, so today's numbers come from the index alone.
+-- Birthdays and anniversaries: the solar ones by the "-MM-dd" tail of the date for the day and by
+-- its "-MM" for the month, the lunar ones by the stored lunar month and day names. Each ends with
+-- the flag and the member number, so the reminders read each date's members in number order and
+-- stop after a page.
 CREATE INDEX ix_s_hy_ren_birth_md ON s_hy_ren (substr(birth, -6), birthflag, bh);
 CREATE INDEX ix_s_hy_ren_jnrq_md ON s_hy_ren (substr(jnrq, -6), jnrqflag, bh);
-CREATE INDEX ix_s_hy_ren_birthm ON s_hy_ren (birthflag, birthm);
+CREATE INDEX ix_s_hy_ren_birth_m ON s_hy_ren (substr(birth, -6, 3), birthflag, bh);
+CREATE INDEX ix_s_hy_ren_jnrq_m ON s_hy_ren (substr(jnrq, -6, 3), jnrqflag, bh);
+CREATE INDEX ix_s_hy_ren_birthm ON s_hy_ren (birthflag, birthm, bh);
 CREATE INDEX ix_s_hy_ren_birthd ON s_hy_ren (birthflag, birthm, birthd, bh);
-CREATE INDEX ix_s_hy_ren_jnrqm ON s_hy_ren (jnrqflag, jnrqm);
+CREATE INDEX ix_s_hy_ren_jnrqm ON s_hy_ren (jnrqflag, jnrqm, bh);
 CREATE INDEX ix_s_hy_ren_jnrqd ON s_hy_ren (jnrqflag, jnrqm, jnrqd, bh);

@@ -12,6 +12,7 @@
 #include "client/members/lunar.h"
 #include "client/reports/reportsql.h"
 #include "client/reports/reportwindows.h"
+#include "common/dataset.h"
 #include "common/quoting.h"
 #include "common/searchgrams.h"
 #include "server/database.h"
@@ -77,6 +78,38 @@ QStringList rowsOf(Database& db, const QString& sql)
     }
     rows.sort();
     return rows;
+}
+
+// A paged list's rows in the order it shows them, read page by page as it scrolls: each row's
+// key and its sort field's value.
+QStringList pagedKeys(Database& db, const QString& sql, const common::PageOptions& options)
+{
+    common::PagedStatements st;
+    st.base = common::PagedStatements::withoutOrder(sql);
+    st.key = options.key;
+    st.keyDescending = options.descending;
+    st.sortField = options.sortField;
+    st.sortAscending = !options.sortDescending;
+    const QString& sortField = options.sortField;
+    const int pageSize = options.pageSize;
+    QStringList keys;
+    std::optional<QVariantList> after;
+    for (;;) {
+        const QCborMap answer = db.query(st.page(after, pageSize));
+        int keyColumn = -1, sortColumn = -1;
+        const QCborArray fields = answer.value(QLatin1String("fields")).toArray();
+        for (int c = 0; c < fields.size(); ++c) {
+            const QString name = fields.at(c).toMap().value(QLatin1String("name")).toString();
+            if (name == st.key) keyColumn = c;
+            if (name == sortField) sortColumn = c;
+        }
+        const QCborArray rows = answer.value(QLatin1String("rows")).toArray();
+        if (keyColumn < 0 || rows.isEmpty()) return keys;
+        for (const QCborValue& row : rows) keys << row.toArray().at(keyColumn).toString();
+        const QCborArray last = rows.last().toArray();
+        after = QVariantList{sortColumn < 0 ? QVariant() : last.at(sortColumn).toVariant(), last.at(keyColumn).toVariant()};
+        if (rows.size() < pageSize) return keys;
+    }
 }
 
 // The solar reminders as the windows first wrote them, comparing the last six characters of
@@ -216,10 +249,17 @@ private slots:
             QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupMembers, text)),
                      rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
                                        .arg(like, exact)));
-            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)),
-                     rowsOf(*m_db, QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2 "
-                                                  "order by rq desc, dh desc")
-                                       .arg(like, exact)));
+            const QString documents = QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2").arg(like, exact);
+            QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)), rowsOf(*m_db, documents));
+            // And a page at a time, in the lookup's order.
+            common::PageOptions pages = LookupPageOptions(kLookupDocuments);
+            pages.pageSize = 40;
+            QStringList ordered;
+            for (const QCborValue& row : m_db->query(QStringLiteral("select dh from (%1) as q order by rq desc, dh desc").arg(documents))
+                                             .value(QLatin1String("rows"))
+                                             .toArray())
+                ordered << row.toArray().at(0).toString();
+            QCOMPARE(pagedKeys(*m_db, LookupSearchStatement(kLookupDocuments, text), pages), ordered);
             // (An empty name lists every card.)
             if (text.isEmpty()) return;
             QCOMPARE(rowsOf(*m_db, CardSearchStatement(CardSearchKind::Name, text)),
@@ -267,6 +307,32 @@ private slots:
             QCOMPARE(rows, rowsOf(*m_db, solarByTail(month, today)));
             QVERIFY(!rows.isEmpty());
         }
+        // The month page, as the window pages it: by number, and sorted by the birthday as the
+        // operator may, every row once in the order of the whole month sorted at once.
+        const QString monthSql = client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today);
+        for (const auto& [field, ascending] : {std::pair{QString(), true}, {QStringLiteral("birth"), false},
+                                               {QStringLiteral("jnrq"), true}}) {
+            const QString order = field.isEmpty() ? QStringLiteral(" order by bh")
+                                                  : QStringLiteral(" order by %1 %2 nulls %3, bh %2")
+                                                        .arg(field, QLatin1String(ascending ? "asc" : "desc"),
+                                                             QLatin1String(ascending ? "first" : "last"));
+            QStringList whole;
+            for (const QCborValue& row :
+                 m_db->query(QStringLiteral("select bh from (%1) as q%2").arg(solarByTail(true, today), order))
+                     .value(QLatin1String("rows"))
+                     .toArray())
+                whole << row.toArray().at(0).toString();
+            common::PageOptions options;
+            options.sortField = field;
+            options.sortDescending = !ascending;
+            options.pageSize = 37;
+            QCOMPARE(pagedKeys(*m_db, monthSql, options), whole);
+        }
+        common::PagedStatements month;
+        month.base = common::PagedStatements::withoutOrder(monthSql);
+        month.key = QStringLiteral("bh");
+        QCOMPARE(rowsOf(*m_db, month.aggregate({})), rowsOf(*m_db, QStringLiteral("select count(*) from (%1) as q")
+                                                                  .arg(solarByTail(true, today))));
         const QStringList feb = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today));
         QCOMPARE(feb.filter(QStringLiteral("L0229|")).size(), today.month() == 2 ? 1 : 0);
 
@@ -279,6 +345,39 @@ private slots:
                  rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where (birthflag=1 and birthm=%1) or "
                                               "(jnrqflag=1 and jnrqm=%1)")
                                    .arg(common::QuoteSql(monthName))));
+    }
+
+    // A page of the reminders reads each date's members from its index in number order and
+    // stops there: each select of the union a co-routine with no sort of its own.
+    void remindersPageReadsEachDateInNumberOrder_data()
+    {
+        QTest::addColumn<bool>("lunar");
+        QTest::addColumn<bool>("month");
+        QTest::newRow("solar today") << false << false;
+        QTest::newRow("solar month") << false << true;
+        QTest::newRow("lunar today") << true << false;
+        QTest::newRow("lunar month") << true << true;
+    }
+    void remindersPageReadsEachDateInNumberOrder()
+    {
+        QFETCH(bool, lunar);
+        QFETCH(bool, month);
+        common::PagedStatements page;
+        page.base = common::PagedStatements::withoutOrder(
+            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, QDate(2026, 12, 13)));
+        page.key = QStringLiteral("bh");
+        QStringList steps;
+        for (const QCborValue& row : m_db->query(QStringLiteral("explain query plan ") + page.page(std::nullopt, 150))
+                                         .value(QLatin1String("rows"))
+                                         .toArray())
+            steps << row.toArray().at(3).toString();
+        const QString plan = steps.join(QLatin1String("; "));
+        QCOMPARE(steps.count(QStringLiteral("CO-ROUTINE q")), 2);
+        for (qsizetype i = 0; i + 2 < steps.size(); ++i) {
+            if (steps[i] != QLatin1String("CO-ROUTINE q")) continue;
+            QVERIFY2(steps[i + 1].startsWith(QLatin1String("SEARCH s_hy_ren USING INDEX ix_s_hy_ren_")), qPrintable(plan));
+            QVERIFY2(steps[i + 2] == QLatin1String("SCAN q"), qPrintable(plan));
+        }
     }
 
     // Every view's columns have declared types, so its results are typed without looking at

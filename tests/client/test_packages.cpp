@@ -106,8 +106,12 @@ private slots:
                      .arg(date));
             QCOMPARE(value("select ky from V_sk_spxs where bh='U'"),
                      usable ? QStringLiteral("1") : QStringLiteral("0"));
+            // The days left are shown to two places: in the last minutes of the final day they
+            // read 0.00 while the package is still usable.
+            const auto left = common::DaysLeft(endrq, QDateTime::currentDateTime());
             QCOMPARE(value("select ysl > 0 from V_sk_spxs where bh='U'"),
-                     usable ? QStringLiteral("1") : QStringLiteral("0"));
+                     left && *left > common::Money() ? QStringLiteral("1") : QStringLiteral("0"));
+            QVERIFY(!usable || (left && *left >= common::Money()));
         }
         // The balance was written by hand to try the rule: it goes again.
         QVERIFY(m_client.maintain("delete from t_spxc where bh='U'"));

@@ -4,10 +4,14 @@
 // and the lookup window open on a page and fetch the rest as the operator scrolls.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -17,8 +21,10 @@
 #include "client/core/printmodule.h"
 #include "client/core/remotecommands.h"
 #include "client/core/sysinfo.h"
+#include "client/members/tform_b_rqtx.h"
 #include "client/reports/gridexport.h"
 #include "common/dataset.h"
+#include "common/dialogs.h"
 #include "common/quoting.h"
 #include "common/remoteconnection.h"
 #include "tests/support/clientfixture.h"
@@ -297,6 +303,71 @@ private slots:
         QVERIFY(help.rows().fetchAll());
         QCOMPARE(keysOf(help.rows(), "dh"), expected);
         QVERIFY(m_client.maintain(QStringLiteral("delete from t_sale_hz where dh like 'D____'")));
+    }
+
+    // The reminders' month page: this month's birthdays and anniversaries, a member with both
+    // once, a page at a time in member number order; scrolling to the end brings each once, and
+    // so does a sort by the birthday. Run as an operator holding the report's right only.
+    void reminderMonthPageAsOperator()
+    {
+        const QDate today = QDate::currentDate();
+        const QString mm = today.toString(QStringLiteral("MM"));
+        const QString other = today.addMonths(6).toString(QStringLiteral("MM"));
+        // M0001..M0500: birthdays this month, every third with the anniversary too; every fifth
+        // has only the anniversary this month; every seventh's birthday is a lunar one.
+        QVERIFY(m_client.maintain(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                           "insert into s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) select 'M' || printf('%04d', i), "
+                           "'n' || i, '19' || (50 + i % 40) || '-' || case when i % 5 = 0 then :other else :mm end || '-' || "
+                           "printf('%02d', i % 28 + 1), case when i % 7 = 0 then 1 else 0 end, "
+                           "case when i % 3 = 0 or i % 5 = 0 then '2010-' || :mm || '-' || printf('%02d', i % 28 + 1) end, 0 from n")
+                .replace(QStringLiteral(":mm"), common::QuoteSql(mm))
+                .replace(QStringLiteral(":other"), common::QuoteSql(other))));
+        QStringList expected;
+        QByteArray answer;
+        QVERIFY(m_client.admin().openBody(
+            CommandText(QStringLiteral("select bh from s_hy_ren where (substr(birth,6,2)=%1 and birthflag=0) or "
+                                       "(substr(jnrq,6,2)=%1 and jnrqflag=0) order by bh")
+                            .arg(common::QuoteSql(mm))),
+            &answer));
+        common::DataSet whole;
+        QVERIFY(whole.loadResultBody(answer));
+        expected = keysOf(whole);
+        QVERIFY(expected.size() > 2 * common::PageOptions{}.pageSize);
+
+        QVERIFY(m_client.sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k2', '前台', '001', 0, '');"
+                             "insert into s_czy_qx (bh, mch) values ('k2', '会员重要节日表')"));
+        QVERIFY(m_client.logIn(QStringLiteral("k2")));
+        {
+            common::DialogRecorder rec;
+            TForm_b_rqtx window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+            QCOMPARE(pages->currentIndex(), 1);
+            common::DataSet& rows = window.monthRows();
+            QVERIFY(rows.isPaged());
+            QCOMPARE(keysOf(rows), expected.mid(0, common::PageOptions{}.pageSize));
+            QTableView* view = window.monthGrid()->view();
+            view->setFocus();
+            for (int i = 0; i < 10 && rows.canFetchMore(); ++i) {
+                QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+                QTest::qWait(20);
+            }
+            QCOMPARE(keysOf(rows), expected);
+            // Sorted by the birthday, newest first, as a click on its title does twice.
+            QVERIFY(rows.sortBy(u"birth", false));
+            QVERIFY(rows.fetchAll());
+            QStringList births = keysOf(rows, "birth");
+            QVERIFY(std::is_sorted(births.cbegin(), births.cend(), std::greater<>()));
+            const QStringList keys = keysOf(rows);
+            QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+            QCOMPARE(keys.size(), expected.size());
+            QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('\n'))));
+        }
+        QVERIFY(m_client.logIn(QStringLiteral("admin")));
+        QVERIFY(m_client.maintain(QStringLiteral("delete from s_hy_ren where bh like 'M____'")));
     }
 
     void cleanupTestCase() { QVERIFY(m_client.maintain(testsupport::ClearCardSql())); }

@@ -963,6 +963,42 @@ private slots:
         QCOMPARE(PagedStatements::withoutOrder(sql), base);
     }
 
+    // A plain union is paged select by select; anything else, a union inside a subquery or a
+    // text included, is paged whole.
+    void pagedStatementsPageAUnionBySelect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("union") << "select * from t where a=1 UNION\nselect * from t where b='x' order by bh"
+                               << "select * from (select * from (select * from t where a=1) as q where bh > 'k' order by bh "
+                                  "limit 5) as q union select * from (select * from (select * from t where b='x') as q "
+                                  "where bh > 'k' order by bh limit 5) as q order by bh limit 5";
+        QTest::newRow("union all") << "select * from t where a=1 union all select * from t where b=2"
+                                   << "select * from (select * from t where a=1 union all select * from t where b=2) as q "
+                                      "where bh > 'k' order by bh limit 5";
+        QTest::newRow("union with except") << "select * from t union select * from u except select * from v"
+                                           << "select * from (select * from t union select * from u except select * "
+                                              "from v) as q where bh > 'k' order by bh limit 5";
+        QTest::newRow("inside a subquery") << "select * from t where a in (select a from u union select a from v)"
+                                           << "select * from (select * from t where a in (select a from u union select "
+                                              "a from v)) as q where bh > 'k' order by bh limit 5";
+        QTest::newRow("inside a text") << "select * from t where a='x union y'"
+                                       << "select * from (select * from t where a='x union y') as q where bh > 'k' "
+                                          "order by bh limit 5";
+        QTest::newRow("a column named like it") << "select unions from t"
+                                                << "select * from (select unions from t) as q where bh > 'k' order by bh "
+                                                   "limit 5";
+    }
+    void pagedStatementsPageAUnionBySelect()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, page);
+        PagedStatements st;
+        st.base = PagedStatements::withoutOrder(sql);
+        st.key = u"bh"_s;
+        QCOMPARE(st.page(QVariantList{QVariant(), u"k"_s}, 5), page);
+    }
+
     // The row after (value, key) in each order; NULL sorts first ascending, last descending.
     void pagedStatementsContinueAfterTheLastRow_data()
     {

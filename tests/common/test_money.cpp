@@ -102,6 +102,8 @@ private slots:
         QCOMPARE(m("-0.004").toString(), QStringLiteral("0.00"));
         QCOMPARE(Money().toString(), QStringLiteral("0.00"));
         QCOMPARE(Money::fromCents(-1234).toString(0), QStringLiteral("-12"));
+        QCOMPARE(Money::fromUnits(-9'000'000'000'000'000'000).toString(6), QStringLiteral("-9000000000000.000000"));
+        QCOMPARE(Money::fromUnits(1'000'001).toString(6), QStringLiteral("1.000001"));
         QCOMPARE(Money::parseOrZero(QStringLiteral("x")), Money());
     }
 

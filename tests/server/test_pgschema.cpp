@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "client/members/importantdates.h"
+#include "common/dataset.h"
 #include "common/searchgrams.h"
 #include "server/sql/compat.h"
 #include "server/sql/pgschema.h"
@@ -488,24 +489,40 @@ private slots:
         QCOMPARE(normalised(psql(m_database, script)), expected);
     }
 
-    // Today's solar reminders, as the server hands them to PostgreSQL, gather the member numbers
-    // from the two date indexes alone (no row of the table read for them), the flag a condition
-    // of the index rather than a filter. On a table this small a scan of the table costs less, so
-    // scans other than by index are ruled out: what is asked is whether the indexes can serve
-    // alone. The members are rolled back.
-    void remindersReadTheDateIndexesAlone()
+    // The solar reminders' first page, today's and the month's, as the server hands it to
+    // PostgreSQL: each date's members read from its index in number order and cut short at the
+    // page (a limit straight over the index scan, the flag a condition of the index), not every
+    // member of the day or the month gathered and sorted. On a table this small a scan of the
+    // table costs less, so other scans are ruled out: what is asked is whether the indexes can
+    // serve. The members are rolled back.
+    void remindersReadEachDateInNumberOrder_data()
     {
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<QString>("birthIndex");
+        QTest::addColumn<QString>("anniversaryIndex");
+        QTest::newRow("today") << false << "ix_s_hy_ren_birth_md"
+                               << "ix_s_hy_ren_jnrq_md";
+        QTest::newRow("this month") << true << "ix_s_hy_ren_birth_m"
+                                    << "ix_s_hy_ren_jnrq_m";
+    }
+    void remindersReadEachDateInNumberOrder()
+    {
+        QFETCH(bool, month);
+        QFETCH(QString, birthIndex);
+        QFETCH(QString, anniversaryIndex);
         QString why;
         QVERIFY2(database(&why), qPrintable(why));
-        const QString sql = sqlcompat::TranslateSql(
-            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, false, QDate(2026, 12, 13)),
-            sqlcompat::Dialect::Postgres);
+        common::PagedStatements page;
+        page.base = common::PagedStatements::withoutOrder(
+            client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, QDate(2026, 12, 13)));
+        page.key = QStringLiteral("bh");
+        const QString sql = sqlcompat::TranslateSql(page.page(std::nullopt, 150), sqlcompat::Dialect::Postgres);
         const Outcome o = psql(m_database,
                                QStringLiteral("BEGIN;\n"
                                               "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "
                                               "'R' || i, 'M' || i, '1990-12-' || lpad((i % 28 + 1)::text, 2, '0'), i % 2, "
-                                              "'2010-12-' || lpad((i % 28 + 1)::text, 2, '0'), 0 "
-                                              "FROM generate_series(1, 2000) i;\n"
+                                              "'2010-' || lpad((i % 12 + 1)::text, 2, '0') || '-13', 0 "
+                                              "FROM generate_series(1, 5000) i;\n"
                                               "ANALYZE s_hy_ren;\n"
                                               "SET LOCAL enable_seqscan = off;\n"
                                               "SET LOCAL enable_bitmapscan = off;\n"
@@ -514,9 +531,10 @@ private slots:
                                    .arg(sql));
         QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
         const QString plan = o.rows.join(QLatin1Char('\n'));
-        QVERIFY2(plan.contains(QStringLiteral("Index Only Scan using ix_s_hy_ren_birth_md")) &&
-                     plan.contains(QStringLiteral("Index Only Scan using ix_s_hy_ren_jnrq_md")),
-                 qPrintable(plan));
+        for (const QString& index : {birthIndex, anniversaryIndex}) {
+            const QRegularExpression limitedScan(QStringLiteral(R"(Limit\n\s*->\s+Index Scan using %1 on)").arg(index));
+            QVERIFY2(limitedScan.match(plan).hasMatch(), qPrintable(plan));
+        }
         QVERIFY2(!plan.contains(QStringLiteral("Filter")), qPrintable(plan));
     }
 

@@ -376,9 +376,9 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
 // frame fitted to them: minutiae of one finger land where the frame puts them and point the way
 // it turns them, those lined up by chance between two fingers of like ridge flow do so loosely.
 constexpr double kOtherKindShare = 0.25;
-constexpr double kOverlapShare = 0.3;
+constexpr double kOverlapShare = 0.2;
 constexpr double kResidualCost = 0.5;  // per grid unit of the mean distance
-constexpr double kTurnCost = 0.3;      // per degree of the mean direction difference
+constexpr double kTurnCost = 0.35;     // per degree of the mean direction difference
 
 double Assurance(const Candidate& c, const GridRecord& live, const GridRecord& stored)
 {
@@ -402,7 +402,7 @@ double Assurance(const Candidate& c, const GridRecord& live, const GridRecord& s
 }  // namespace
 
 // Least assurance of an accepted alignment (the benchmark tools vary it).
-double gMinScore = -0.7;
+double gMinScore = 0.55;
 
 std::vector<Candidate> FindCandidates(const GridRecord& live, const GridRecord& stored)
 {

@@ -10,6 +10,11 @@ namespace {
 
 // Grey spread (standard deviation, 0..255 scale) above which a block holds ridges.
 constexpr float kPrintSpread = 14.0f;
+// A fainter block adjoining the print still belongs to it when its spread is at least this and
+// well above the background's noise: patches pressed lightly, or flattened by a wet smear, keep
+// ridges that the enhancement recovers, and leaving them out split the print or cut holes in it.
+constexpr float kFaintSpread = 7.0f;
+constexpr float kNoiseMultiple = 2.5f;
 
 using Blocks = std::vector<std::uint8_t>;
 
@@ -33,6 +38,30 @@ Blocks Morph(const Blocks& in, int bw, int bh, bool dilate)
         }
     }
     return out;
+}
+
+// Adds to the set blocks every block 4-connected to them through blocks whose spread exceeds
+// `low`.
+void GrowInto(Blocks& blocks, const std::vector<float>& spreads, int bw, int bh, float low)
+{
+    std::vector<int> stack;
+    for (int i = 0; i < int(blocks.size()); ++i)
+        if (blocks[i]) stack.push_back(i);
+    while (!stack.empty()) {
+        const int k = stack.back();
+        stack.pop_back();
+        const int x = k % bw;
+        const int y = k / bw;
+        const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& a : around) {
+            if (a[0] < 0 || a[1] < 0 || a[0] >= bw || a[1] >= bh) continue;
+            const int n = a[1] * bw + a[0];
+            if (!blocks[n] && spreads[n] > low) {
+                blocks[n] = 1;
+                stack.push_back(n);
+            }
+        }
+    }
 }
 
 // Keeps the largest 4-connected region of set blocks.
@@ -112,6 +141,7 @@ Segmentation SegmentPrint(const FloatPlane& grey)
     const int bw = grey.width / kSegmentBlock;
     const int bh = grey.height / kSegmentBlock;
     Blocks blocks(std::size_t(bw) * bh, 0);
+    std::vector<float> spreads(blocks.size(), 0.0f);
     for (int by = 0; by < bh; ++by) {
         for (int bx = 0; bx < bw; ++bx) {
             double sum = 0;
@@ -125,9 +155,16 @@ Segmentation SegmentPrint(const FloatPlane& grey)
             const double n = kSegmentBlock * kSegmentBlock;
             const double mean = sum / n;
             const double spread = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+            spreads[by * bw + bx] = float(spread);
             blocks[by * bw + bx] = spread > kPrintSpread;
         }
     }
+    // The background's noise: the spread of the faintest twentieth of the blocks (on a print that
+    // fills the window that is ridges, and nothing fainter joins).
+    std::vector<float> sorted = spreads;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 20, sorted.end());
+    const float noise = sorted[sorted.size() / 20];
+    GrowInto(blocks, spreads, bw, bh, std::min(kPrintSpread, std::max(kFaintSpread, kNoiseMultiple * noise)));
     // Close gaps inside the print, drop lone blocks, keep one region.
     blocks = Morph(Morph(blocks, bw, bh, true), bw, bh, false);
     blocks = Morph(Morph(blocks, bw, bh, false), bw, bh, true);

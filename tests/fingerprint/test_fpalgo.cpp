@@ -10,6 +10,7 @@
 #include "fpalgo/pairtable.h"
 #include "fpalgo/record.h"
 #include "fpalgo/roughrating.h"
+#include "fpalgo/segmentation.h"
 #include "fpalgo/templatetext.h"
 #include "synthfinger.h"
 
@@ -431,6 +432,45 @@ private slots:
             QVERIFY(r[4 + 4 * k] < kImageWidth * 3 / 8);
             QVERIFY(r[5 + 4 * k] < kImageHeight * 3 / 8);
         }
+    }
+
+    // A patch of the print with little contrast (pressed lightly, or smeared wet) still holds
+    // ridges: it stays in the print rather than cutting a hole in it.
+    void faintPatchStaysInThePrint()
+    {
+        synth::Conditions c;
+        c.contactArea = 0.9;
+        c.noise = 4;
+        const std::vector<unsigned char> plain = Delivered(synth::MakeImpressionUnder(VariedFingerOf(730), 1, c));
+        auto faint = [](int x, int y) {
+            return std::abs(x - kImageWidth / 2) < 24 && std::abs(y - kImageHeight / 2) < 24;
+        };
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < kImageHeight; ++y)
+            for (int x = 0; x < kImageWidth; ++x)
+                if (faint(x, y)) {
+                    sum += plain[y * kImageWidth + x];
+                    ++n;
+                }
+        const double mean = sum / n;
+        std::vector<unsigned char> faded = plain;
+        for (int y = 0; y < kImageHeight; ++y)
+            for (int x = 0; x < kImageWidth; ++x)
+                if (faint(x, y)) {
+                    unsigned char& v = faded[y * kImageWidth + x];
+                    v = std::uint8_t(std::lround(mean + 0.2 * (v - mean)));
+                }
+        auto area = [](const std::vector<unsigned char>& image) {
+            FloatPlane grey(kImageWidth, kImageHeight);
+            for (int i = 0; i < kImageWidth * kImageHeight; ++i) grey.values[i] = image[i];
+            return SegmentPrint(grey).area;
+        };
+        QVERIFY(area(faded) >= area(plain) * 19 / 20);
+        const QByteArray reference = Extract(plain);
+        const QByteArray live = Extract(faded);
+        QVERIFY(!live.isEmpty());
+        QVERIFY(vqCompare(live.constData(), reference.constData(), 3) >= 30);
     }
 
     // A merge joins the two best rated impressions, so a print showing less of the finger, or

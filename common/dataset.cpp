@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/datetext.h"
 #include "common/packedrow.h"
@@ -573,13 +574,15 @@ qsizetype lastOrderBy(const QString& sql)
 }
 
 // The selects of a statement that is a plain "union" of them (duplicates removed), each
-// without the others; empty for any other statement, "union all" and the other compounds
-// included.
+// without the others; empty for any other statement, "union all", the other compounds and
+// a statement opening with "with" included.
 QStringList unionArms(const QString& sql)
 {
     QList<qsizetype> cuts;
-    bool plain = true;
+    bool plain = true, first = true;
     forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        // A common table expression belongs to every select: it is not cut apart.
+        if (std::exchange(first, false) && isWord(word, "with")) plain = false;
         if (isWord(word, "union")) {
             if (isWord(nextWord(sql, at + word.size()), "all")) plain = false;
             cuts << at;

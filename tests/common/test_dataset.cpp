@@ -979,6 +979,9 @@ private slots:
         QTest::newRow("union with except") << "select * from t union select * from u except select * from v"
                                            << "select * from (select * from t union select * from u except select * "
                                               "from v) as q where bh > 'k' order by bh limit 5";
+        QTest::newRow("with a common table") << "with c as (select 1 as a) select * from t union select * from c"
+                                             << "select * from (with c as (select 1 as a) select * from t union select * "
+                                                "from c) as q where bh > 'k' order by bh limit 5";
         QTest::newRow("inside a subquery") << "select * from t where a in (select a from u union select a from v)"
                                            << "select * from (select * from t where a in (select a from u union select "
                                               "a from v)) as q where bh > 'k' order by bh limit 5";

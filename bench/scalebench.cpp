@@ -566,7 +566,8 @@ int main(int argc, char** argv)
     if (args.size() >= 4 && args.at(1) == QLatin1String("statement")) {
         // One daily statement through the server, over and over, for a profiler.
         testsupport::ServerFixture big;
-        big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
+        if (testsupport::TestsOnPostgres()) big.setConfigValue(QStringLiteral("DataBaseName"), kPgScaleDatabase);
+        else big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
         QString error;
         if (!big.start(&error)) {
             out << "server did not start: " << error << Qt::endl;

@@ -539,7 +539,8 @@ void forEachTopLevelWord(const QString& sql, Found found)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+        } else if (depth == 0 && (c.isLetter() || c == u'_') &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
             qsizetype j = i;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
             found(i, QStringView(sql).mid(i, j - i));
@@ -677,8 +678,10 @@ QString PagedStatements::aggregate(const QStringList& sumFields) const
     if (!arms.isEmpty()) {
         QStringList keys;
         for (const QString& arm : arms)
-            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm + QStringLiteral(") as q");
-        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) + QStringLiteral(") as q");
+            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm +
+                        QStringLiteral(") as q");
+        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) +
+               QStringLiteral(") as q");
     }
     QString sql = QStringLiteral("select count(*) as n");
     for (int i = 0; i < sumFields.size(); ++i)

@@ -338,9 +338,9 @@ void Searches(const testsupport::ServerFixture& server, qint64 members, int roun
         }
         const double us = Percentile(ts, 0.5), baseUs = Percentile(tb, 0.5);
         out << "  " << s.name.leftJustified(34) << QString::number(us, 'f', 0).rightJustified(9) << " us  "
-            << QString::number(us / baseUs, 'f', 2).rightJustified(6) << " x (baseline " << QString::number(baseUs, 'f', 0)
-            << " us)   rows " << answer.recordCount() << (error.isEmpty() ? QString() : QStringLiteral("  ERROR ") + error)
-            << "\n";
+            << QString::number(us / baseUs, 'f', 2).rightJustified(6) << " x (baseline "
+            << QString::number(baseUs, 'f', 0) << " us)   rows " << answer.recordCount()
+            << (error.isEmpty() ? QString() : QStringLiteral("  ERROR ") + error) << "\n";
     }
 }
 
@@ -566,7 +566,10 @@ int main(int argc, char** argv)
     if (args.size() >= 4 && args.at(1) == QLatin1String("statement")) {
         // One daily statement through the server, over and over, for a profiler.
         testsupport::ServerFixture big;
-        big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
+        if (testsupport::TestsOnPostgres())
+            big.setConfigValue(QStringLiteral("DataBaseName"), kPgScaleDatabase);
+        else
+            big.setConfigValue(QStringLiteral("IP"), QDir(args.at(2)).absolutePath());
         QString error;
         if (!big.start(&error)) {
             out << "server did not start: " << error << Qt::endl;
@@ -605,6 +608,7 @@ int main(int argc, char** argv)
     out << "usage: scalebench generate DIR [scale] | scalebench topg DIR | scalebench run DIR [seconds]\n"
            "  | scalebench statement DIR NAME [times] (one daily statement through the server, for a profiler)\n"
            "  on PostgreSQL: VMHYGL_PG_DIR names a cluster (scripts/pgcluster), topg loads DIR into it, and\n"
-           "  run with VMHYGL_TEST_ENGINE=postgresql measures it" << Qt::endl;
+           "  run with VMHYGL_TEST_ENGINE=postgresql measures it"
+        << Qt::endl;
     return 2;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/datetext.h"
 #include "common/packedrow.h"
@@ -538,7 +539,8 @@ void forEachTopLevelWord(const QString& sql, Found found)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+        } else if (depth == 0 && (c.isLetter() || c == u'_') &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
             qsizetype j = i;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
             found(i, QStringView(sql).mid(i, j - i));
@@ -573,13 +575,15 @@ qsizetype lastOrderBy(const QString& sql)
 }
 
 // The selects of a statement that is a plain "union" of them (duplicates removed), each
-// without the others; empty for any other statement, "union all" and the other compounds
-// included.
+// without the others; empty for any other statement, "union all", the other compounds and
+// a statement opening with "with" included.
 QStringList unionArms(const QString& sql)
 {
     QList<qsizetype> cuts;
-    bool plain = true;
+    bool plain = true, first = true;
     forEachTopLevelWord(sql, [&](qsizetype at, QStringView word) {
+        // A common table expression belongs to every select: it is not cut apart.
+        if (std::exchange(first, false) && isWord(word, "with")) plain = false;
         if (isWord(word, "union")) {
             if (isWord(nextWord(sql, at + word.size()), "all")) plain = false;
             cuts << at;
@@ -674,8 +678,10 @@ QString PagedStatements::aggregate(const QStringList& sumFields) const
     if (!arms.isEmpty()) {
         QStringList keys;
         for (const QString& arm : arms)
-            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm + QStringLiteral(") as q");
-        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) + QStringLiteral(") as q");
+            keys << QStringLiteral("select ") + identifier(key) + QStringLiteral(" from (") + arm +
+                        QStringLiteral(") as q");
+        return QStringLiteral("select count(*) as n from (") + keys.join(QStringLiteral(" union ")) +
+               QStringLiteral(") as q");
     }
     QString sql = QStringLiteral("select count(*) as n");
     for (int i = 0; i < sumFields.size(); ++i)

@@ -163,8 +163,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path)
     if (sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
                      "PRAGMA analysis_limit=1000; PRAGMA cache_size=-16384;",
-                     nullptr,
-                     nullptr, &message) != SQLITE_OK) {
+                     nullptr, nullptr, &message) != SQLITE_OK) {
         const QString m = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
         throw DbError(m);

@@ -109,9 +109,10 @@ QString LookupSearchStatement(int mode, const QString& t)
             if (grams.isEmpty())
                 return QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2  order by rq desc, dh desc")
                     .arg(like, exact);
-            return QStringLiteral("select * from t_sale_hz where cardzjm in (select bh from (%1) as g) and cardzjm like %2 "
-                                  "union all select * from t_sale_hz where dh=%3 and (cardzjm like %2) is not true  "
-                                  "order by rq desc, dh desc")
+            return QStringLiteral(
+                       "select * from t_sale_hz where cardzjm in (select bh from (%1) as g) and cardzjm like %2 "
+                       "union all select * from t_sale_hz where dh=%3 and (cardzjm like %2) is not true  "
+                       "order by rq desc, dh desc")
                 .arg(grams, like, exact);
         }
     }

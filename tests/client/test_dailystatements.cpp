@@ -102,7 +102,8 @@ QStringList pagedKeys(Database& db, const QString& sql, const common::PageOption
         if (keyColumn < 0 || rows.isEmpty()) return keys;
         for (const QCborValue& row : rows) keys << row.toArray().at(keyColumn).toString();
         const QCborArray last = rows.last().toArray();
-        after = QVariantList{sortColumn < 0 ? QVariant() : last.at(sortColumn).toVariant(), last.at(keyColumn).toVariant()};
+        after =
+            QVariantList{sortColumn < 0 ? QVariant() : last.at(sortColumn).toVariant(), last.at(keyColumn).toVariant()};
         if (rows.size() < pageSize) return keys;
     }
 }
@@ -244,15 +245,17 @@ private slots:
             QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupMembers, text)),
                      rowsOf(*m_db, QStringLiteral("select * from s_hy_ren where zjm like %1 or mch like %1 or sjtel=%2")
                                        .arg(like, exact)));
-            const QString documents = QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2").arg(like, exact);
+            const QString documents =
+                QStringLiteral("select * from t_sale_hz where cardzjm like %1 or dh=%2").arg(like, exact);
             QCOMPARE(rowsOf(*m_db, LookupSearchStatement(kLookupDocuments, text)), rowsOf(*m_db, documents));
             // And a page at a time, in the lookup's order.
             common::PageOptions pages = LookupPageOptions(kLookupDocuments);
             pages.pageSize = 40;
             QStringList ordered;
-            for (const QCborValue& row : m_db->query(QStringLiteral("select dh from (%1) as q order by rq desc, dh desc").arg(documents))
-                                             .value(QLatin1String("rows"))
-                                             .toArray())
+            for (const QCborValue& row :
+                 m_db->query(QStringLiteral("select dh from (%1) as q order by rq desc, dh desc").arg(documents))
+                     .value(QLatin1String("rows"))
+                     .toArray())
                 ordered << row.toArray().at(0).toString();
             QCOMPARE(pagedKeys(*m_db, LookupSearchStatement(kLookupDocuments, text), pages), ordered);
             // (An empty name lists every card.)
@@ -305,8 +308,8 @@ private slots:
         // The month page, as the window pages it: by number, and sorted by the birthday as the
         // operator may, every row once in the order of the whole month sorted at once.
         const QString monthSql = client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today);
-        for (const auto& [field, ascending] : {std::pair{QString(), true}, {QStringLiteral("birth"), false},
-                                               {QStringLiteral("jnrq"), true}}) {
+        for (const auto& [field, ascending] :
+             {std::pair{QString(), true}, {QStringLiteral("birth"), false}, {QStringLiteral("jnrq"), true}}) {
             const QString order = field.isEmpty() ? QStringLiteral(" order by bh")
                                                   : QStringLiteral(" order by %1 %2 nulls %3, bh %2")
                                                         .arg(field, QLatin1String(ascending ? "asc" : "desc"),
@@ -323,8 +326,8 @@ private slots:
             options.pageSize = 37;
             QCOMPARE(pagedKeys(*m_db, monthSql, options), whole);
         }
-        QCOMPARE(rowsOf(*m_db, common::PagedStatements::of(monthSql, {}).aggregate({})), rowsOf(*m_db, QStringLiteral("select count(*) from (%1) as q")
-                                                                  .arg(solarByTail(true, today))));
+        QCOMPARE(rowsOf(*m_db, common::PagedStatements::of(monthSql, {}).aggregate({})),
+                 rowsOf(*m_db, QStringLiteral("select count(*) from (%1) as q").arg(solarByTail(true, today))));
         const QStringList feb = rowsOf(*m_db, client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, true, today));
         QCOMPARE(feb.filter(QStringLiteral("L0229|")).size(), today.month() == 2 ? 1 : 0);
 
@@ -354,19 +357,20 @@ private slots:
     {
         QFETCH(bool, lunar);
         QFETCH(bool, month);
-        const QString page = common::PagedStatements::of(
-                                 client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, QDate(2026, 12, 13)), {})
-                                 .page(std::nullopt, 150);
+        const QString page =
+            common::PagedStatements::of(
+                client::ImportantDatesSql(QStringLiteral("s_hy_ren"), lunar, month, QDate(2026, 12, 13)), {})
+                .page(std::nullopt, 150);
         QStringList steps;
-        for (const QCborValue& row : m_db->query(QStringLiteral("explain query plan ") + page)
-                                         .value(QLatin1String("rows"))
-                                         .toArray())
+        for (const QCborValue& row :
+             m_db->query(QStringLiteral("explain query plan ") + page).value(QLatin1String("rows")).toArray())
             steps << row.toArray().at(3).toString();
         const QString plan = steps.join(QLatin1String("; "));
         QCOMPARE(steps.count(QStringLiteral("CO-ROUTINE q")), 2);
         for (qsizetype i = 0; i + 2 < steps.size(); ++i) {
             if (steps[i] != QLatin1String("CO-ROUTINE q")) continue;
-            QVERIFY2(steps[i + 1].startsWith(QLatin1String("SEARCH s_hy_ren USING INDEX ix_s_hy_ren_")), qPrintable(plan));
+            QVERIFY2(steps[i + 1].startsWith(QLatin1String("SEARCH s_hy_ren USING INDEX ix_s_hy_ren_")),
+                     qPrintable(plan));
             QVERIFY2(steps[i + 2] == QLatin1String("SCAN q"), qPrintable(plan));
         }
     }

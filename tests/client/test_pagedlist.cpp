@@ -316,11 +316,13 @@ private slots:
         // M0001..M0500: birthdays this month, every third with the anniversary too; every fifth
         // has only the anniversary this month; every seventh's birthday is a lunar one.
         QVERIFY(m_client.maintain(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                           "insert into s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) select 'M' || printf('%04d', i), "
-                           "'n' || i, '19' || (50 + i % 40) || '-' || case when i % 5 = 0 then :other else :mm end || '-' || "
-                           "printf('%02d', i % 28 + 1), case when i % 7 = 0 then 1 else 0 end, "
-                           "case when i % 3 = 0 or i % 5 = 0 then '2010-' || :mm || '-' || printf('%02d', i % 28 + 1) end, 0 from n")
+            QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                "insert into s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) select 'M' || printf('%04d', i), "
+                "'n' || i, '19' || (50 + i % 40) || '-' || case when i % 5 = 0 then :other else :mm end || '-' || "
+                "printf('%02d', i % 28 + 1), case when i % 7 = 0 then 1 else 0 end, "
+                "case when i % 3 = 0 or i % 5 = 0 then '2010-' || :mm || '-' || printf('%02d', i % 28 + 1) end, 0 from "
+                "n")
                 .replace(QStringLiteral(":mm"), common::QuoteSql(mm))
                 .replace(QStringLiteral(":other"), common::QuoteSql(other))));
         QStringList expected;
@@ -335,8 +337,9 @@ private slots:
         expected = keysOf(whole);
         QVERIFY(expected.size() > 2 * common::PageOptions{}.pageSize);
 
-        QVERIFY(m_client.sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k2', '前台', '001', 0, '');"
-                             "insert into s_czy_qx (bh, mch) values ('k2', '会员重要节日表')"));
+        QVERIFY(
+            m_client.sql("insert into s_czy (bh, mch, gsbh, flag, mm) values ('k2', '前台', '001', 0, '');"
+                         "insert into s_czy_qx (bh, mch) values ('k2', '会员重要节日表')"));
         QVERIFY(m_client.logIn(QStringLiteral("k2")));
         {
             common::DialogRecorder rec;

@@ -969,25 +969,32 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("page");
-        QTest::newRow("union") << "select * from t where a=1 UNION\nselect * from t where b='x' order by bh"
-                               << "select * from (select * from (select * from t where a=1) as q where bh > 'k' order by bh "
-                                  "limit 5) as q union select * from (select * from (select * from t where b='x') as q "
-                                  "where bh > 'k' order by bh limit 5) as q order by bh limit 5";
-        QTest::newRow("union all") << "select * from t where a=1 union all select * from t where b=2"
-                                   << "select * from (select * from t where a=1 union all select * from t where b=2) as q "
-                                      "where bh > 'k' order by bh limit 5";
+        QTest::newRow("union")
+            << "select * from t where a=1 UNION\nselect * from t where b='x' order by bh"
+            << "select * from (select * from (select * from t where a=1) as q where bh > 'k' order by bh "
+               "limit 5) as q union select * from (select * from (select * from t where b='x') as q "
+               "where bh > 'k' order by bh limit 5) as q order by bh limit 5";
+        QTest::newRow("union all")
+            << "select * from t where a=1 union all select * from t where b=2"
+            << "select * from (select * from t where a=1 union all select * from t where b=2) as q "
+               "where bh > 'k' order by bh limit 5";
         QTest::newRow("union with except") << "select * from t union select * from u except select * from v"
                                            << "select * from (select * from t union select * from u except select * "
                                               "from v) as q where bh > 'k' order by bh limit 5";
+        QTest::newRow("with a common table")
+            << "with c as (select 1 as a) select * from t union select * from c"
+            << "select * from (with c as (select 1 as a) select * from t union select * "
+               "from c) as q where bh > 'k' order by bh limit 5";
         QTest::newRow("inside a subquery") << "select * from t where a in (select a from u union select a from v)"
                                            << "select * from (select * from t where a in (select a from u union select "
                                               "a from v)) as q where bh > 'k' order by bh limit 5";
         QTest::newRow("inside a text") << "select * from t where a='x union y'"
                                        << "select * from (select * from t where a='x union y') as q where bh > 'k' "
                                           "order by bh limit 5";
-        QTest::newRow("a column named like it") << "select unions from t"
-                                                << "select * from (select unions from t) as q where bh > 'k' order by bh "
-                                                   "limit 5";
+        QTest::newRow("a column named like it")
+            << "select unions from t"
+            << "select * from (select unions from t) as q where bh > 'k' order by bh "
+               "limit 5";
     }
     void pagedStatementsPageAUnionBySelect()
     {

@@ -512,22 +512,23 @@ private slots:
         QFETCH(QString, anniversaryIndex);
         QString why;
         QVERIFY2(database(&why), qPrintable(why));
-        const QString page = common::PagedStatements::of(
-                                 client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, QDate(2026, 12, 13)), {})
-                                 .page(std::nullopt, 150);
+        const QString page =
+            common::PagedStatements::of(
+                client::ImportantDatesSql(QStringLiteral("s_hy_ren"), false, month, QDate(2026, 12, 13)), {})
+                .page(std::nullopt, 150);
         const QString sql = sqlcompat::TranslateSql(page, sqlcompat::Dialect::Postgres);
-        const Outcome o = psql(m_database,
-                               QStringLiteral("BEGIN;\n"
-                                              "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "
-                                              "'R' || i, 'M' || i, '1990-12-' || lpad((i % 28 + 1)::text, 2, '0'), i % 2, "
-                                              "'2010-' || lpad((i % 12 + 1)::text, 2, '0') || '-13', 0 "
-                                              "FROM generate_series(1, 5000) i;\n"
-                                              "ANALYZE s_hy_ren;\n"
-                                              "SET LOCAL enable_seqscan = off;\n"
-                                              "SET LOCAL enable_bitmapscan = off;\n"
-                                              "EXPLAIN (COSTS OFF) %1;\n"
-                                              "ROLLBACK;\n")
-                                   .arg(sql));
+        const Outcome o = psql(
+            m_database, QStringLiteral("BEGIN;\n"
+                                       "INSERT INTO s_hy_ren (bh, mch, birth, birthflag, jnrq, jnrqflag) SELECT "
+                                       "'R' || i, 'M' || i, '1990-12-' || lpad((i % 28 + 1)::text, 2, '0'), i % 2, "
+                                       "'2010-' || lpad((i % 12 + 1)::text, 2, '0') || '-13', 0 "
+                                       "FROM generate_series(1, 5000) i;\n"
+                                       "ANALYZE s_hy_ren;\n"
+                                       "SET LOCAL enable_seqscan = off;\n"
+                                       "SET LOCAL enable_bitmapscan = off;\n"
+                                       "EXPLAIN (COSTS OFF) %1;\n"
+                                       "ROLLBACK;\n")
+                            .arg(sql));
         QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
         const QString plan = o.rows.join(QLatin1Char('\n'));
         for (const QString& index : {birthIndex, anniversaryIndex}) {

@@ -40,6 +40,18 @@ Blocks Morph(const Blocks& in, int bw, int bh, bool dilate)
     return out;
 }
 
+// Calls f(n) for each of block k's four neighbours inside the bw x bh grid.
+template <typename F>
+void ForEachNeighbour(int k, int bw, int bh, F f)
+{
+    const int x = k % bw;
+    const int y = k / bw;
+    if (x > 0) f(k - 1);
+    if (x + 1 < bw) f(k + 1);
+    if (y > 0) f(k - bw);
+    if (y + 1 < bh) f(k + bw);
+}
+
 // Adds to the set blocks every block 4-connected to them through blocks whose spread exceeds
 // `low`.
 void GrowInto(Blocks& blocks, const std::vector<float>& spreads, int bw, int bh, float low)
@@ -50,17 +62,12 @@ void GrowInto(Blocks& blocks, const std::vector<float>& spreads, int bw, int bh,
     while (!stack.empty()) {
         const int k = stack.back();
         stack.pop_back();
-        const int x = k % bw;
-        const int y = k / bw;
-        const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& a : around) {
-            if (a[0] < 0 || a[1] < 0 || a[0] >= bw || a[1] >= bh) continue;
-            const int n = a[1] * bw + a[0];
+        ForEachNeighbour(k, bw, bh, [&](int n) {
             if (!blocks[n] && spreads[n] > low) {
                 blocks[n] = 1;
                 stack.push_back(n);
             }
-        }
+        });
     }
 }
 
@@ -82,17 +89,12 @@ Blocks LargestRegion(const Blocks& in, int bw, int bh)
             const int k = stack.back();
             stack.pop_back();
             ++size;
-            const int x = k % bw;
-            const int y = k / bw;
-            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& a : around) {
-                if (a[0] < 0 || a[1] < 0 || a[0] >= bw || a[1] >= bh) continue;
-                const int n = a[1] * bw + a[0];
+            ForEachNeighbour(k, bw, bh, [&](int n) {
                 if (in[n] && !label[n]) {
                     label[n] = next;
                     stack.push_back(n);
                 }
-            }
+            });
         }
         if (size > bestSize) {
             bestSize = size;

@@ -88,21 +88,16 @@ BEGIN
 END $$;
 CREATE TRIGGER tr_t_search_member_n_del AFTER DELETE ON t_search_member FOR EACH ROW EXECUTE FUNCTION tr_t_search_member_n_del();
 
-CREATE FUNCTION tr_t_sale_hz_search_ins() RETURNS trigger LANGUAGE plpgsql AS $$
+-- A document's mnemonic, written or changed, is noted once: one function for both triggers.
+CREATE FUNCTION tr_t_sale_hz_search() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   INSERT INTO t_sale_zjm (zjm) VALUES (NEW.cardzjm) ON CONFLICT DO NOTHING;
   RETURN NULL;
 END $$;
 CREATE TRIGGER tr_t_sale_hz_search_ins AFTER INSERT ON t_sale_hz
-  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search_ins();
-
-CREATE FUNCTION tr_t_sale_hz_search_upd() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  INSERT INTO t_sale_zjm (zjm) VALUES (NEW.cardzjm) ON CONFLICT DO NOTHING;
-  RETURN NULL;
-END $$;
+  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search();
 CREATE TRIGGER tr_t_sale_hz_search_upd AFTER UPDATE OF cardzjm ON t_sale_hz
-  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search_upd();
+  FOR EACH ROW WHEN (NEW.cardzjm IS NOT NULL) EXECUTE FUNCTION tr_t_sale_hz_search();
 
 CREATE FUNCTION tr_t_sale_zjm_search_ins() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN

@@ -19,13 +19,15 @@ struct Kernel {
     std::vector<float> weights;
 };
 
-// Even Gabor kernel: a cosine across the ridges under a Gaussian envelope that reaches further
-// along the ridges than across them, with its mean removed so flat areas answer 0.
+// Even Gabor kernel: a cosine across the ridges under a Gaussian envelope that reaches a little
+// further along the ridges than across them, with its mean removed so flat areas answer 0. Half a
+// ridge period along is enough to close a dry ridge's breaks; a longer envelope carries a ridge on
+// past its ending into the next one, and the ending is lost or moved.
 Kernel MakeKernel(float ridgeAngle, float period)
 {
     Kernel k;
     const float sigmaAcross = 0.45f * period;
-    const float sigmaAlong = 0.65f * period;
+    const float sigmaAlong = 0.5f * period;
     k.radius = std::min(kMaxRadius, int(std::ceil(2.2f * sigmaAlong)));
     const int size = 2 * k.radius + 1;
     k.weights.resize(std::size_t(size) * size);

@@ -126,7 +126,9 @@ int AlongRidge(const OrientationField& field, int x, int y, int traced)
 std::vector<FoundMinutia> DetectMinutiae(const BytePlane& skeleton, const OrientationField& field,
                                          const Segmentation& seg, float ridgePeriod)
 {
-    const int spur = std::max(6, int(std::lround(1.2f * ridgePeriod)));
+    // A spur or a piece shorter than about one ridge period is noise; short true ridges and
+    // branches cut short by a dry break are longer than that.
+    const int spur = std::max(6, int(std::lround(0.9f * ridgePeriod)));
     const int shortStep = std::max(4, int(std::lround(0.9f * ridgePeriod)));
     const int longStep = std::max(7, int(std::lround(1.7f * ridgePeriod)));
     const float edgeMargin = 0.7f * ridgePeriod;

@@ -46,15 +46,15 @@ void collectWrites(const QJsonObject& node, QList<std::pair<QString, QString>>* 
 PgClientRules::PgClientRules(PgDatabase& db, ClientContext* context) : m_db(db), m_context(context)
 {
     m_context->refusal.clear();
-    m_db.run(QStringLiteral("SET ROLE %1").arg(kClientRole));
-    m_db.run(QStringLiteral("SET search_path = %1, public, pg_catalog, pg_temp").arg(kClientSchema));
+    // One round trip for both settings: every client request pays for it.
+    m_db.runScript(QStringLiteral("SET ROLE %1; SET search_path = %2, public, pg_catalog, pg_temp")
+                       .arg(kClientRole, kClientSchema));
 }
 
 PgClientRules::~PgClientRules()
 {
     try {
-        m_db.run(QStringLiteral("RESET ROLE"));
-        m_db.run(QStringLiteral("SET search_path = public, pg_catalog, pg_temp"));
+        m_db.runScript(QStringLiteral("RESET ROLE; SET search_path = public, pg_catalog, pg_temp"));
     } catch (const DbError&) {
         // In a failed transaction: its rollback undoes both settings.
     }
@@ -83,7 +83,16 @@ QString PgClientRules::checkStatement(const QByteArray& text)
     static const QStringList plain = {QStringLiteral("select"), QStringLiteral("with"),   QStringLiteral("values"),
                                       QStringLiteral("table"),  QStringLiteral("insert"), QStringLiteral("update"),
                                       QStringLiteral("delete"), QStringLiteral("show")};
-    if (plain.contains(first)) return checkWrites(text);
+    if (plain.contains(first)) {
+        // Only a statement that names a writing command can write a table: a query without one
+        // needs no plan to be checked (planning a wide view costs as much as running it).
+        static const QRegularExpression writingRe(QStringLiteral(R"(\b(insert|update|delete|merge)\b)"));
+        if (!writingRe.match(code).hasMatch()) {
+            m_context->written.clear();
+            return {};
+        }
+        return checkWrites(text);
+    }
     if (first == QLatin1String("explain")) {
         if (code.contains(QLatin1String("analyze")) || code.contains(QLatin1String("analyse")))
             return refuse(QStringLiteral("命令文本不能执行 EXPLAIN ANALYZE"));

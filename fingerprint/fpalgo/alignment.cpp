@@ -213,24 +213,23 @@ int WeightOf(const GridRecord& live, int i, const GridRecord& stored, int j)
     return live.minutiae[i].kind == stored.minutiae[j].kind ? kSameKindWeight : kOtherKindWeight;
 }
 
-// Two pairs keep their shape when the live line between them and the stored one have about the
-// same length and, turned by the alignment's rotation, about the same bearing (short lines say
-// little about bearing).
+// Two pairs keep their shape when the live line between them, turned by the alignment's rotation
+// (cosine c, sine s), ends at most a few units plus a share of its length (the skin stretches) from
+// where the stored line ends. A minutia's place is as unsure across the line as along it, so one
+// bound serves for a change of length and of bearing alike: a short line may turn further than a
+// long one.
 constexpr double kShapeSlack = 2.0;
 constexpr double kShapeShare = 0.08;
-constexpr double kShapeShortLine = 12.0;
-constexpr double kShapeBearing = 8.0;
 
-bool KeepsShape(const GridMinutia& l1, const GridMinutia& l2, const GridMinutia& s1, const GridMinutia& s2,
-                double rotation)
+bool KeepsShape(const GridMinutia& l1, const GridMinutia& l2, const GridMinutia& s1, const GridMinutia& s2, double c,
+                double s)
 {
     const double lx = l2.x - l1.x, ly = l2.y - l1.y;
     const double sx = s2.x - s1.x, sy = s2.y - s1.y;
-    const double dl = std::sqrt(lx * lx + ly * ly);
-    const double ds = std::sqrt(sx * sx + sy * sy);
-    if (std::fabs(dl - ds) > kShapeSlack + kShapeShare * std::max(dl, ds)) return false;
-    if (std::max(dl, ds) < kShapeShortLine) return true;
-    return Apart(DirectionOf(lx, ly) + rotation, DirectionOf(sx, sy)) <= kShapeBearing;
+    const double dx = c * lx - s * ly - sx, dy = s * lx + c * ly - sy;
+    const double length = std::sqrt(std::max(lx * lx + ly * ly, sx * sx + sy * sy));
+    const double bound = kShapeSlack + kShapeShare * length;
+    return dx * dx + dy * dy <= bound * bound;
 }
 
 struct Grown {
@@ -330,7 +329,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
             const int l = pairedLive[p];
             const Correspondence& q = g.candidate.listed[p];
             consistent = KeepsShape(live.minutiae[i], live.minutiae[l], stored.minutiae[best],
-                                    stored.minutiae[q.stored], rotation);
+                                    stored.minutiae[q.stored], cs, sn);
         }
         if (!consistent) continue;
         storedUsed[best] = true;

@@ -216,6 +216,9 @@ private slots:
         QTest::newRow("temporary under a database name") << "admin" << "CREATE TEMP TABLE s_card (a int)" << "同名";
         QTest::newRow("balance") << "admin" << "UPDATE s_card SET ye = 1000 WHERE bh = 'C1'" << "没有权限";
         QTest::newRow("money row deleted") << "admin" << "DELETE FROM t_sale_hz" << "不能删除";
+        QTest::newRow("delete inside a query") << "admin"
+                                               << "WITH d AS (DELETE FROM t_sale_hz RETURNING 1) SELECT * FROM d"
+                                               << "没有权限";
         QTest::newRow("server-kept table") << "admin" << "INSERT INTO t_search_card VALUES ('ab', 'C1')" << "由服务器维护";
         QTest::newRow("operators without the right") << "op" << "UPDATE s_czy SET mch = 'x' WHERE bh = 'op'" << "没有权限修改 s_czy";
         QTest::newRow("operators as admin") << "admin" << "UPDATE s_czy SET mch = '收银员' WHERE bh = 'op'" << "";

@@ -35,8 +35,9 @@ constexpr int kPairSeeds = 14;
 constexpr double kPairReach = 3.5;
 constexpr double kPairReachShare = 0.06;
 constexpr double kPairTurnTolerance = 24.0;
-// A minutia whose sense turned round (an ending seen as a bifurcation on dry or wet skin) pairs
-// too, with this weight, when no minutia of the same sense is at hand.
+// A minutia whose sense turned round with its kind (an ending seen as a bifurcation on dry or wet
+// skin) pairs too, with this weight, when no minutia of the same sense is at hand. One that kept
+// its kind keeps its sense: two such minutiae pointing apart are of two different ridges.
 constexpr double kFlippedWeight = 1.0;
 // A pair counts for less the further its directions are apart: minutiae of two different fingers
 // lined up by a like ridge flow agree only loosely, those of one finger closely. A pair at the
@@ -309,7 +310,7 @@ Grown GrowFrom(int a, int b, double rotation, const GridRecord& live, const Grid
             if (d > reach) continue;
             double turn = Apart(live.minutiae[i].direction + rotation, stored.minutiae[j].direction);
             bool turned = false;
-            if (turn > kPairTurnTolerance && kFlippedWeight > 0) {
+            if (turn > kPairTurnTolerance && kFlippedWeight > 0 && live.minutiae[i].kind != stored.minutiae[j].kind) {
                 turn = Apart(live.minutiae[i].direction + rotation + 180, stored.minutiae[j].direction);
                 turned = true;
             }
@@ -390,9 +391,9 @@ double Assurance(const Candidate& c, const GridRecord& live, const GridRecord& s
         pairs += l.kind == s.kind ? 1.0 : kOtherKindShare;
         const double dx = l.x - t.fromX, dy = l.y - t.fromY;
         distance += std::hypot(t.toX + cs * dx - sn * dy - s.x, t.toY + sn * dx + cs * dy - s.y);
-        // A minutia whose sense turned round points the other way along the same line.
+        // A minutia whose kind and sense turned round points the other way along the same line.
         const double d = Apart(l.direction + t.rotation, s.direction);
-        turn += std::min(d, 180.0 - d);
+        turn += l.kind == s.kind ? d : std::min(d, 180.0 - d);
     }
     const double n = double(c.listed.size());
     return pairs - kOverlapShare * c.evidence - kResidualCost * distance / n - kTurnCost * turn / n;

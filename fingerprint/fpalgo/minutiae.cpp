@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "geometry.h"
 #include "record.h"
@@ -66,6 +67,9 @@ Trace Follow(const BytePlane& s, Point from, Point first, int maxLength)
             for (int i = pass; i < 8; i += 2) {
                 const Point c{current.x + kDx[i], current.y + kDy[i]};
                 if (!At(s, c.x, c.y)) continue;
+                // Never back beside the start: at a junction that is the first pixel of another
+                // branch, and a trace slipping onto it follows that branch instead of its own.
+                if (std::max(std::abs(c.x - from.x), std::abs(c.y - from.y)) <= 1) continue;
                 bool visited = (c.x == previous.x && c.y == previous.y);
                 for (const Point& r : recent) visited = visited || (c.x == r.x && c.y == r.y);
                 if (visited) continue;

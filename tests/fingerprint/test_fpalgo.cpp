@@ -2,16 +2,20 @@
 // semantics, and extraction and matching on synthetic fingers.
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
 #include "fpalgo/fpalgo.h"
 #include "fpalgo/geometry.h"
+#include "fpalgo/minutiae.h"
+#include "fpalgo/orientation.h"
 #include "fpalgo/pairtable.h"
 #include "fpalgo/record.h"
 #include "fpalgo/roughrating.h"
 #include "fpalgo/segmentation.h"
 #include "fpalgo/templatetext.h"
+#include "fpalgo/thinning.h"
 #include "synthfinger.h"
 
 using namespace fpalgo;
@@ -471,6 +475,45 @@ private slots:
         const QByteArray live = Extract(faded);
         QVERIFY(!live.isEmpty());
         QVERIFY(vqCompare(live.constData(), reference.constData(), 3) >= 30);
+    }
+
+    // A bifurcation points along its fork, however the fork lies: the trace of one branch from the
+    // junction must not slip onto the first pixel of the next branch (and so follow the stem).
+    void bifurcationsPointAlongTheirFork()
+    {
+        constexpr int kSize = 64;
+        const double c = kSize / 2.0;
+        int forks = 0;
+        for (int degrees = 0; degrees < 360; degrees += 5) {
+            const double t = degrees * M_PI / 180.0;
+            BytePlane skeleton(kSize, kSize, 0);
+            auto draw = [&](double x0, double y0, double x1, double y1) {
+                for (int k = 0; k <= 100; ++k)
+                    skeleton.at(int(std::lround(x0 + k * (x1 - x0) / 100)),
+                                int(std::lround(y0 + k * (y1 - y0) / 100))) = 1;
+            };
+            draw(c, c, c - 20 * std::cos(t), c - 20 * std::sin(t));  // the stem
+            for (int side : {-1, 1}) {                               // branches part, then run side by side
+                const double a = t + side * 35 * M_PI / 180.0;
+                const double bx = c + 6 * std::cos(a), by = c + 6 * std::sin(a);
+                draw(c, c, bx, by);
+                draw(bx, by, bx + 16 * std::cos(t), by + 16 * std::sin(t));
+            }
+            ThinRidges(skeleton);
+            OrientationField field;
+            field.angle = FloatPlane(kSize, kSize, float(std::fmod(t, M_PI)));
+            field.coherence = FloatPlane(kSize, kSize, 1.0f);
+            Segmentation seg;
+            seg.mask = BytePlane(kSize, kSize, 1);
+            seg.edgeDistance = FloatPlane(kSize, kSize, float(kSize));
+            for (const FoundMinutia& m : DetectMinutiae(skeleton, field, seg, 8.0f)) {
+                if (m.kind != kBifurcation) continue;
+                ++forks;
+                QVERIFY2(AngleDifference(m.direction, degrees) < 30,
+                         qPrintable(QString("fork laid at %1 degrees points at %2").arg(degrees).arg(m.direction)));
+            }
+        }
+        QVERIFY(forks >= 60);
     }
 
     // A merge joins the two best rated impressions, so a print showing less of the finger, or
